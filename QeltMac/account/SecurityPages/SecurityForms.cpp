@@ -49,7 +49,7 @@ QLineEdit* lineEdit(QWidget* parent, bool secret)
 
 } // namespace
 
-ChangeLoginForm::ChangeLoginForm(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent)
+ChangeLoginSheet::ChangeLoginSheet(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent)
     : QDialog(parent), m_done(std::move(done))
 {
     setObjectName(QStringLiteral("changeLoginForm"));
@@ -67,12 +67,12 @@ ChangeLoginForm::ChangeLoginForm(QString login, std::function<void(std::optional
     row->addWidget(cancel);
     row->addWidget(m_save);
     column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &ChangeLoginForm::reject);
+    connect(cancel, &QPushButton::clicked, this, &ChangeLoginSheet::reject);
     // Return in the field presses the default button: one save, not two.
     connect(m_save, &QPushButton::clicked, this, [this] { finish(m_field->text()); });
 }
 
-void ChangeLoginForm::finish(std::optional<QString> login)
+void ChangeLoginSheet::finish(std::optional<QString> login)
 {
     if (m_finished)
         return;
@@ -85,7 +85,7 @@ void ChangeLoginForm::finish(std::optional<QString> login)
         m_done(std::move(login));
 }
 
-void ChangeLoginForm::reject()
+void ChangeLoginSheet::reject()
 {
     finish(std::nullopt);
 }
@@ -182,7 +182,7 @@ QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, cons
 
 QDialog* SecurityActions::changeLogin(QWidget* over, std::shared_ptr<SecurityPort> security)
 {
-    auto* sheet = new ChangeLoginForm(
+    auto* sheet = new ChangeLoginSheet(
         security->currentLogin(),
         [security](std::optional<QString> login) {
             if (login)

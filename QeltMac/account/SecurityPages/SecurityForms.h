@@ -29,11 +29,11 @@ namespace qelt {
 class SecurityPort;
 class Toast;
 
-class ChangeLoginForm final : public QDialog {
+class ChangeLoginSheet final : public QDialog {
     Q_OBJECT
 public:
     // `done` gets the text exactly as typed, or none on Escape and "Отмена".
-    ChangeLoginForm(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent = nullptr);
+    ChangeLoginSheet(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent = nullptr);
     QLineEdit* field() const { return m_field; }
     QPushButton* saveButton() const { return m_save; }
 

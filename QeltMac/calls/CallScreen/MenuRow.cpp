@@ -21,7 +21,8 @@ constexpr int minHeight = 40;
 MenuRow::MenuRow(QString symbol, const QString& text, bool enabled, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_action(std::move(action))
 {
-    setText(text);
+    // Read as a button reads its text: a window's title may hold an «&», which is no key.
+    setText(plainMenuText(text));
     setEnabled(enabled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -44,8 +45,16 @@ MenuRow::MenuRow(QString symbol, const QString& text, bool enabled, std::functio
 QSize MenuRow::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.horizontalAdvance(text());
+    const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.horizontalAdvance(shownText());
     return {int(std::ceil(width)), std::max(minHeight, int(std::ceil(metrics.height())))};
+}
+
+QString MenuRow::shownText() const
+{
+    // The text as drawn: the doubled "&" that keeps it from being a key is one "&".
+    QString shown = text();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return shown;
 }
 
 double MenuRow::textWidth(double rowWidth) const
@@ -56,7 +65,7 @@ double MenuRow::textWidth(double rowWidth) const
 int MenuRow::heightForWidth(int width) const
 {
     const QRectF lines = QFontMetricsF(font()).boundingRect(QRectF(0, 0, textWidth(width), 1e6),
-                                                            Qt::TextWordWrap | Qt::AlignLeft, text());
+                                                            Qt::TextWordWrap | Qt::AlignLeft | Qt::TextHideMnemonic, text());
     return std::max(minHeight, int(std::ceil(lines.height())));
 }
 
@@ -80,7 +89,7 @@ void MenuRow::paintEvent(QPaintEvent*)
     const QRectF textRect(textLeft, area.top(), area.right() - innerPadding - textLeft, area.height());
     painter.setFont(font());
     painter.setPen(callPrimary());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap | Qt::TextHideMnemonic, text());
     if (hasFocus())
         paintCallFocusRing(painter, area);
 }

@@ -15,6 +15,7 @@ public:
             QWidget* parent = nullptr);
 
     const QString& symbol() const { return m_symbol; }
+    QString shownText() const;
     bool hovered() const { return m_hover; }
     // The highlight shows only while the row is both hovered and enabled.
     bool highlighted() const { return m_hover && isEnabled(); }

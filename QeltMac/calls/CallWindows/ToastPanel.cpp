@@ -1,6 +1,7 @@
 #include "CallWindows/ToastPanel.h"
 
 #include "CallWindows/CallWindow.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -27,10 +28,8 @@ public:
         auto* label = new QLabel(message, this);
         // A notice may name a participant.
         label->setTextFormat(Qt::PlainText);
-        QFont font = label->font();
-        font.setPixelSize(15);
-        font.setWeight(QFont::Medium);
-        label->setFont(font);
+        // 15 points at the text scale in force, as every text of the application.
+        label->setFont(ViewTheme::current().sizeFont(15, QFont::Medium));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

@@ -431,7 +431,8 @@ void MacGlobalSearch::rebuild()
         m_results->addWidget(header);
         for (int i = 0; i < m_recents.size(); ++i) {
             const QString query = m_recents[i];
-            auto* button = plainButton(query, m_content, QStringLiteral("recent-%1").arg(i));
+            // A query is the user's own text: an «&» in it is shown, not taken as a key.
+            auto* button = plainButton(plainMenuText(query), m_content, QStringLiteral("recent-%1").arg(i));
             connect(button, &QPushButton::clicked, this, [this, query] { chooseRecent(query); });
             m_results->addWidget(button, 0, Qt::AlignLeft);
         }

@@ -154,11 +154,11 @@ QSize TextButton::sizeHint() const
 {
     if (m_look == TextButtonLook::link) {
         const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
-        return {metrics.horizontalAdvance(text()) + 2 * kLinkInset, metrics.height() + 4};
+        return {titleWidth(metrics) + 2 * kLinkInset, metrics.height() + 4};
     }
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     const int symbol = icon().isNull() ? 0 : iconSize().width() + 6;
-    return {metrics.horizontalAdvance(text()) + symbol + 28, std::max(kMinHeight, metrics.height() + 12)};
+    return {titleWidth(metrics) + symbol + 28, std::max(kMinHeight, metrics.height() + 12)};
 }
 
 void TextButton::keyPressEvent(QKeyEvent* event)
@@ -249,14 +249,29 @@ void TextButton::paintEvent(QPaintEvent*)
     if (!icon().isNull()) {
         // The symbol before the title, the two centred together.
         const QSize side = iconSize();
-        const int width = side.width() + 6 + QFontMetrics(font).horizontalAdvance(text());
+        const int width = side.width() + 6 + titleWidth(QFontMetrics(font));
         const int left = std::max(textBox.left(), textBox.center().x() - width / 2);
         icon().paint(&painter, QRect(QPoint(left, (height() - side.height()) / 2), side));
         textBox.setLeft(left + side.width() + 6);
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
         return;
     }
-    painter.drawText(textBox, Qt::AlignCenter, text());
+    painter.drawText(textBox, Qt::AlignCenter | Qt::TextHideMnemonic, text());
+}
+
+int TextButton::titleWidth(const QFontMetrics& metrics) const
+{
+    // The title is read as a push button reads it: "&&" is one "&", a lone "&" marks the key.
+    const QString title = text();
+    if (!title.contains(u'&'))
+        return metrics.horizontalAdvance(title);
+    QString shown;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] == u'&' && ++i >= title.size())
+            break;
+        shown += title[i];
+    }
+    return metrics.horizontalAdvance(shown);
 }
 
 PrimaryButton::PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent)

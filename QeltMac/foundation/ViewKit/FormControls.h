@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
 class QKeyEvent;
 class QLabel;
 class QPainter;
@@ -126,6 +127,7 @@ protected:
 
 private:
     static constexpr int kLinkInset = 2;
+    int titleWidth(const QFontMetrics& metrics) const;
     TextButtonLook m_look;
     std::optional<QColor> m_ink;
 };

@@ -284,7 +284,7 @@ TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheText
         else
             ++cancelled;
     };
-    ChangeLoginForm sheet(QStringLiteral("anna"), done);
+    ChangeLoginSheet sheet(QStringLiteral("anna"), done);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_EQ(sheet.field()->text(), QStringLiteral("anna"));
@@ -294,7 +294,7 @@ TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheText
     EXPECT_EQ(saved, QStringList{QStringLiteral(" anna2 ")});
     EXPECT_EQ(cancelled, 0);
 
-    ChangeLoginForm other(QString(), done);
+    ChangeLoginSheet other(QString(), done);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     QTest::keyClick(&other, Qt::Key_Escape);
@@ -309,7 +309,7 @@ TEST_F(SecurityPagesTest, TheSheetsFollowASwitchOfTheme)
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
     theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
-    ChangeLoginForm login(QStringLiteral("anna"), [](std::optional<QString>) {});
+    ChangeLoginSheet login(QStringLiteral("anna"), [](std::optional<QString>) {});
     ChangePasswordForm password([](std::optional<ChangePasswordForm::Pair>) {});
     for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
         theme.setColors(KitColors::fromPalette(*palette));
@@ -334,7 +334,7 @@ TEST_F(SecurityPagesTest, TheLoginRowShowsTheNewLoginOnceItIsChanged)
     ASSERT_NE(shown->loginRow(), nullptr);
     EXPECT_EQ(shown->loginRow()->label()->valueLabel()->text(), QStringLiteral("@anna"));
     shown->editLogin();
-    auto* sheet = qobject_cast<ChangeLoginForm*>(shown->sheet());
+    auto* sheet = qobject_cast<ChangeLoginSheet*>(shown->sheet());
     ASSERT_NE(sheet, nullptr);
     answer = [](const APIRequest& r) {
         return r.method == HTTPMethod::Get ? APIResponse(200, sessions())
@@ -737,10 +737,10 @@ TEST_F(SecurityPagesTest, ThePanesLoginFormClosesBeforeItsRequest)
     SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
     pane.show();
     pane.editLogin();
-    auto* sheet = qobject_cast<ChangeLoginForm*>(pane.sheet());
+    auto* sheet = qobject_cast<ChangeLoginSheet*>(pane.sheet());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->field()->text(), QStringLiteral("anna"));
-    QPointer<ChangeLoginForm> alive(sheet);
+    QPointer<ChangeLoginSheet> alive(sheet);
     std::optional<bool> openMeanwhile;
     answer = [&](const APIRequest& r) {
         if (r.method != HTTPMethod::Get)

@@ -8,6 +8,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QKeySequence>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -334,6 +335,22 @@ TEST(ScreenSourcePicker, AClickSharesThatSourceAndANewListIsShownAtOnce)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shown(picker), (QStringList{QStringLiteral("# Экраны"), QStringLiteral("display Экран 1"),
                                           QStringLiteral("display Экран 2")}));
+}
+
+TEST(ScreenSourcePicker, AWindowTitleWithAnAmpersandIsShownAsItIsAndGivesNoKey)
+{
+    FixedCallScreenControls controls;
+    controls.sourceList = {source("w3", Kind::window, "Tom & Jerry", "Плеер")};
+    ScreenSourcePicker picker(controls);
+    ASSERT_EQ(picker.rows().size(), 1);
+    MenuRow* row = picker.rows()[0];
+    // Alt and a letter of another program's title must not start sharing it.
+    EXPECT_TRUE(QKeySequence::mnemonic(row->text()).isEmpty());
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("Tom & Jerry — Плеер"));
+    // Drawn with its one «&», as wide as the title itself.
+    const QFontMetricsF metrics(row->font());
+    EXPECT_DOUBLE_EQ(row->sizeHint().width(),
+                     std::ceil(2 * 6 + 2 * 16 + 26 + 14 + metrics.horizontalAdvance(QStringLiteral("Tom & Jerry — Плеер"))));
 }
 
 TEST(ScreenSourcePicker, ManySourcesScrollUnderAFixedTitle)

@@ -154,6 +154,24 @@ TEST(ToastPanel, ANewToastReplacesTheOldAndRestartsTheSixSeconds)
     EXPECT_FALSE(currentToastPanel());
 }
 
+TEST(ToastPanel, TheMessageFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto shownSize = [&](double scale) {
+        theme.setTextScale(scale);
+        showToastPanel(QStringLiteral("Снимок сохранён"), nullptr);
+        const QLabel* label = currentToastPanel() ? currentToastPanel()->findChild<QLabel*>() : nullptr;
+        const double size = !label ? -1.0 : label->font().pixelSize() > 0 ? label->font().pixelSize() : label->font().pointSizeF();
+        hideToastPanel();
+        return size;
+    };
+    const double usual = shownSize(1.0);
+    ASSERT_GT(usual, 0);
+    EXPECT_NEAR(shownSize(1.3) / usual, 1.3, 0.05);
+    theme.setTextScale(before);
+}
+
 TEST(ToastPanel, IsPlacedOverItsWindowOrTheScreen)
 {
     struct Row {

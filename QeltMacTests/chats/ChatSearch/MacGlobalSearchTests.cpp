@@ -9,6 +9,9 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -629,3 +632,22 @@ TEST_F(MacGlobalSearchTest, ClearingTheRecentQueriesEmptiesTheStoredList)
 } // namespace
 
 #include "moc_ViewFixture.cpp"
+
+TEST_F(MacGlobalSearchTest, ARecentQueryWithAnAmpersandIsShownAndReadAsTyped)
+{
+    GlobalSearchRecents::remember(*cache, {}, u"Tom & Jerry"_qs);
+    window->hide();
+    window->show();
+    auto* button = find<QPushButton>(u"recent-0"_qs);
+    ASSERT_TRUE(button);
+    // No key of its own, and a reader hears the query itself.
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(readable->text(QAccessible::Name), u"Tom & Jerry"_qs);
+    // Drawn with one «&»: as wide as the query's own text.
+    EXPECT_EQ(button->sizeHint().width(),
+              QFontMetrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold))
+                      .horizontalAdvance(u"Tom & Jerry"_qs)
+                  + 28);
+}
