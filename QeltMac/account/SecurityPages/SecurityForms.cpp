@@ -49,8 +49,9 @@ QLineEdit* lineEdit(QWidget* parent, bool secret)
 
 } // namespace
 
-ChangeLoginSheet::ChangeLoginSheet(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent)
-    : QDialog(parent), m_done(std::move(done))
+ChangeLoginSheet::ChangeLoginSheet(QString login, std::function<void(QString)> onSave, std::function<void()> onCancel,
+                                   QWidget* parent)
+    : QDialog(parent), m_onSave(std::move(onSave)), m_onCancel(std::move(onCancel))
 {
     setObjectName(QStringLiteral("changeLoginForm"));
     QVBoxLayout* column = formColumn(this, SecurityTexts::changeLoginTitle);
@@ -81,8 +82,10 @@ void ChangeLoginSheet::finish(std::optional<QString> login)
         QDialog::accept();
     else
         QDialog::reject();
-    if (m_done)
-        m_done(std::move(login));
+    if (login && m_onSave)
+        m_onSave(std::move(*login));
+    else if (!login && m_onCancel)
+        m_onCancel();
 }
 
 void ChangeLoginSheet::reject()
@@ -183,12 +186,7 @@ QMessageBox* SecurityConfirmation::ask(QWidget* over, const QString& title, cons
 QDialog* SecurityActions::changeLogin(QWidget* over, std::shared_ptr<SecurityPort> security)
 {
     auto* sheet = new ChangeLoginSheet(
-        security->currentLogin(),
-        [security](std::optional<QString> login) {
-            if (login)
-                security->changeLogin(std::move(*login));
-        },
-        over);
+        security->currentLogin(), [security](QString login) { security->changeLogin(std::move(login)); }, {}, over);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

@@ -29,11 +29,13 @@ namespace qelt {
 class SecurityPort;
 class Toast;
 
-class ChangeLoginSheet final : public QDialog {
+// The settings page's sheet for a new login: `onSave` gets the text exactly as typed (the
+// button, or Return in the field), `onCancel` Escape and "Отмена".
+class ChangeLoginSheet : public QDialog {
     Q_OBJECT
 public:
-    // `done` gets the text exactly as typed, or none on Escape and "Отмена".
-    ChangeLoginSheet(QString login, std::function<void(std::optional<QString>)> done, QWidget* parent = nullptr);
+    ChangeLoginSheet(QString login, std::function<void(QString)> onSave, std::function<void()> onCancel,
+                     QWidget* parent = nullptr);
     QLineEdit* field() const { return m_field; }
     QPushButton* saveButton() const { return m_save; }
 
@@ -44,7 +46,8 @@ private:
 
     QLineEdit* m_field;
     QPushButton* m_save;
-    std::function<void(std::optional<QString>)> m_done;
+    std::function<void(QString)> m_onSave;
+    std::function<void()> m_onCancel;
     bool m_finished = false;
 };
 

@@ -26,6 +26,17 @@ namespace qelt {
 
 namespace {
 
+// The pane's form for a new login: one callback, the login as typed or none when cancelled.
+class ChangeLoginForm final : public ChangeLoginSheet {
+public:
+    ChangeLoginForm(std::function<void(std::optional<QString>)> done, QString login, QWidget* parent)
+        : ChangeLoginSheet(
+            std::move(login), [done](QString typed) { done(std::move(typed)); }, [done] { done(std::nullopt); },
+            parent)
+    {
+    }
+};
+
 using Parts = SecurityPageParts;
 
 QString sessionTitle(const UserSession& session)
@@ -225,7 +236,15 @@ void SecurityPane::editLogin()
 {
     if (m_sheet || m_security->isBusy())
         return;
-    m_sheet = SecurityActions::changeLogin(this, m_security);
+    auto* form = new ChangeLoginForm(
+        [security = m_security](std::optional<QString> login) {
+            if (login)
+                security->changeLogin(std::move(*login));
+        },
+        m_security->currentLogin(), this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->open();
+    m_sheet = form;
 }
 
 void SecurityPane::editPassword()

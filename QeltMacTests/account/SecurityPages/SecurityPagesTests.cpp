@@ -278,13 +278,9 @@ TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheText
 {
     QStringList saved;
     int cancelled = 0;
-    const auto done = [&](std::optional<QString> l) {
-        if (l)
-            saved << *l;
-        else
-            ++cancelled;
-    };
-    ChangeLoginSheet sheet(QStringLiteral("anna"), done);
+    const auto save = [&](QString l) { saved << l; };
+    const auto cancel = [&] { ++cancelled; };
+    ChangeLoginSheet sheet(QStringLiteral("anna"), save, cancel);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_EQ(sheet.field()->text(), QStringLiteral("anna"));
@@ -294,7 +290,7 @@ TEST_F(SecurityPagesTest, TheLoginSheetStartsFromTheLoginAndSavesOnceWithTheText
     EXPECT_EQ(saved, QStringList{QStringLiteral(" anna2 ")});
     EXPECT_EQ(cancelled, 0);
 
-    ChangeLoginSheet other(QString(), done);
+    ChangeLoginSheet other(QString(), save, cancel);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     QTest::keyClick(&other, Qt::Key_Escape);
@@ -309,7 +305,7 @@ TEST_F(SecurityPagesTest, TheSheetsFollowASwitchOfTheme)
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
     theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
-    ChangeLoginSheet login(QStringLiteral("anna"), [](std::optional<QString>) {});
+    ChangeLoginSheet login(QStringLiteral("anna"), [](QString) {}, [] {});
     ChangePasswordForm password([](std::optional<ChangePasswordForm::Pair>) {});
     for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
         theme.setColors(KitColors::fromPalette(*palette));
