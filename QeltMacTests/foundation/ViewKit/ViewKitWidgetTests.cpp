@@ -9,6 +9,7 @@
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -161,6 +162,23 @@ TEST(KitLabel, FollowsTheTextScaleInItsStyleAndKeepsWhatTheViewSet)
     EXPECT_NE(ownFont.pointSizeF(), ownAtTheNewScale.pointSizeF());
     EXPECT_EQ(plainHeight, plainHint);
     EXPECT_EQ(plain->font().key(), theme.styleFont(KitTextStyle::headline).key());
+}
+
+// The empty pane's symbol is set in points like its headline: both grow with the text scale.
+TEST(SocialEmptyPane, TheSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    SocialEmptyPane pane(QStringLiteral("person.2"), u"Никого"_qs, std::nullopt);
+    const double base = pane.symbol()->glyphSide();
+    const double baseTitle = pane.titleLabel()->font().pointSizeF();
+    theme.setTextScale(1.5);
+    const double grown = pane.symbol()->glyphSide();
+    const double grownTitle = pane.titleLabel()->font().pointSizeF();
+    theme.setTextScale(before);
+    EXPECT_GT(grown, base);
+    EXPECT_NEAR(grown / base, grownTitle / baseTitle, 0.05);
 }
 
 // The follower lives as long as its widget: a second call takes the first one's place, and
