@@ -21,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -329,6 +330,24 @@ TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(29, 29));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(button->badge(), nullptr);
+}
+
+// A help carrying a name that looks like markup is shown in the tip as written.
+TEST(IconButton, TheTipShowsItsHelpAsWritten)
+{
+    for (const QString& help : {u"Изменить: <b>Петровы</b>"_qs, u"Обновить"_qs}) {
+        IconButton button(u"pencil"_qs, help, 14, std::nullopt, {});
+        QTextDocument shown;
+        if (Qt::mightBeRichText(button.toolTip()))
+            shown.setHtml(button.toolTip());
+        else
+            shown.setPlainText(button.toolTip());
+        EXPECT_EQ(shown.toPlainText(), help);
+        EXPECT_EQ(button.accessibleName(), help);
+        button.setHelp(help + u" · 2"_qs);
+        shown.setHtml(button.toolTip());
+        EXPECT_EQ(shown.toPlainText(), help + u" · 2"_qs);
+    }
 }
 
 TEST(IconButton, ShowsAFocusRingOnlyWhenReachedByTheKeyboard)
