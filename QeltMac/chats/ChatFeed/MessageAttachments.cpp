@@ -583,6 +583,14 @@ std::vector<QRectF> MessageAttachmentsLayout::ringRects() const
     return rects;
 }
 
+QFont MessageAttachmentsLayout::albumBadgeFont(const FeedStyle& style)
+{
+    QFont f = style.bodyMedium;
+    f.setPointSizeF(badgePointSize * style.textScale);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
 std::vector<QRectF> MessageAttachmentsLayout::spinnerRects() const
 {
     std::vector<QRectF> rects;
@@ -847,7 +855,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 // A picture that could not be had: the photo mark, and the tile still opens.
                 if (t.load == PictureLoad::failed)
                     kindSymbol(p, r, QStringLiteral("photo"), withOpacity(ink, 0.5),
-                               std::min({failedMarkSide, r.width() - 4, r.height() - 4}));
+                               std::min({failedMarkSideFor(style), r.width() - 4, r.height() - 4}));
             } else {
                 // Fill the tile, cropping the longer side around the centre.
                 const QSizeF src = QSizeF(t.picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
@@ -856,10 +864,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             }
             if (!t.badge.isEmpty()) {
                 p.fillRect(r, QColor(0, 0, 0, int(std::lround(255 * badgeOpacity))));
-                QFont f = style.bodyMedium;
-                f.setPointSizeF(badgePointSize);
-                f.setWeight(QFont::Bold);
-                p.setFont(f);
+                p.setFont(albumBadgeFont(style));
                 p.setPen(Qt::white);
                 p.drawText(r, Qt::AlignCenter, t.badge);
             }

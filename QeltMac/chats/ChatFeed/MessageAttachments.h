@@ -250,6 +250,10 @@ public:
     // The spinners of the photos still loading, relative to the block's top left (none on
     // an album's "+N" cell, whose count stands in the middle).
     std::vector<QRectF> spinnerRects() const;
+    // The album's "+N" count, bold, at the text scale.
+    static QFont albumBadgeFont(const FeedStyle& style);
+    // The side of a failed photo's mark, at the text scale.
+    static double failedMarkSideFor(const FeedStyle& style) { return failedMarkSide * style.textScale; }
 
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }

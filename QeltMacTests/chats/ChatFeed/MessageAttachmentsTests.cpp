@@ -572,6 +572,23 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
 }
 
+// The album's "+N" and a failed photo's mark grow with the text scale as the bubble's text does.
+TEST(MessageAttachmentsLayout, TheAlbumCountAndTheFailedMarkFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    const FeedStyle base = FeedStyle::from(theme);
+    theme.setTextScale(1.5);
+    const FeedStyle grown = FeedStyle::from(theme);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(base).pointSizeF(), 22);
+    EXPECT_EQ(MessageAttachmentsLayout::albumBadgeFont(base).weight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(grown).pointSizeF(), 33);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::failedMarkSideFor(base), 26);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::failedMarkSideFor(grown), 39);
+}
+
 TEST(MessageAttachmentsLayout, AnAlbumRoundsOnlyTheOuterCornersOfItsGrid)
 {
     const FeedStyle style = FeedStyle::light();
