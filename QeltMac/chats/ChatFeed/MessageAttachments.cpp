@@ -855,7 +855,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 // A picture that could not be had: the photo mark, and the tile still opens.
                 if (t.load == PictureLoad::failed)
                     kindSymbol(p, r, QStringLiteral("photo"), withOpacity(ink, 0.5),
-                               std::min({failedMarkSideFor(style), r.width() - 4, r.height() - 4}));
+                               std::min({failedMarkSide, r.width() - 4, r.height() - 4}));
             } else {
                 // Fill the tile, cropping the longer side around the centre.
                 const QSizeF src = QSizeF(t.picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);

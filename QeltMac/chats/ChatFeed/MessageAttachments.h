@@ -252,8 +252,6 @@ public:
     std::vector<QRectF> spinnerRects() const;
     // The album's "+N" count, bold, at the text scale.
     static QFont albumBadgeFont(const FeedStyle& style);
-    // The side of a failed photo's mark, at the text scale.
-    static double failedMarkSideFor(const FeedStyle& style) { return failedMarkSide * style.textScale; }
 
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }

@@ -572,8 +572,8 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
 }
 
-// The album's "+N" and a failed photo's mark grow with the text scale as the bubble's text does.
-TEST(MessageAttachmentsLayout, TheAlbumCountAndTheFailedMarkFollowTheTextScale)
+// The album's "+N" is text: it grows with the text scale as the bubble's text does.
+TEST(MessageAttachmentsLayout, TheAlbumCountFollowsTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -585,8 +585,6 @@ TEST(MessageAttachmentsLayout, TheAlbumCountAndTheFailedMarkFollowTheTextScale)
     EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(base).pointSizeF(), 22);
     EXPECT_EQ(MessageAttachmentsLayout::albumBadgeFont(base).weight(), QFont::Bold);
     EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(grown).pointSizeF(), 33);
-    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::failedMarkSideFor(base), 26);
-    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::failedMarkSideFor(grown), 39);
 }
 
 TEST(MessageAttachmentsLayout, AnAlbumRoundsOnlyTheOuterCornersOfItsGrid)
