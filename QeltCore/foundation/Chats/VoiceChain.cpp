@@ -42,11 +42,6 @@ ChatMessage placeholderOf(const ChatMessage& gone)
     return row;
 }
 
-QString urlOf(const VoiceIdentity& identity)
-{
-    return identity.attachmentURL.value_or(QString());
-}
-
 } // namespace
 
 std::vector<ChatMessage> VoiceChain::rowsOfChat(std::span<const ChatMessage> messages, const QString& chatId)
@@ -73,7 +68,7 @@ std::optional<VoiceChain::Item> VoiceChain::begin(const VoiceIdentity& identity,
     if (row == m_rows.end() || row->status != ChatMessage::Status::sent)
         return std::nullopt;
     const auto attachment = std::find_if(row->attachments.begin(), row->attachments.end(), [&](const Attachment& a) {
-        return a.kind == audioKind && a.url == urlOf(identity);
+        return a.kind == audioKind && a.url == identity.attachmentURL;
     });
     if (attachment == row->attachments.end())
         return std::nullopt;
@@ -130,7 +125,7 @@ VoiceChain::Advance VoiceChain::naturalEnd(qint64 token)
     }
     const auto& attachments = row->attachments;
     const auto at = std::find_if(attachments.begin(), attachments.end(),
-                                 [&](const Attachment& a) { return a.url == urlOf(now) && a.kind == audioKind; });
+                                 [&](const Attachment& a) { return a.url == now.attachmentURL && a.kind == audioKind; });
     if (at == attachments.end()) {
         cancel();
         return End{};

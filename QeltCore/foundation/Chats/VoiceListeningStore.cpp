@@ -73,7 +73,7 @@ void VoiceListeningStore::save()
         items.push_back(JSONValue::object({{QStringLiteral("accountId"), identity.accountId},
                                            {QStringLiteral("chatId"), identity.chatId},
                                            {QStringLiteral("messageId"), identity.messageId},
-                                           {QStringLiteral("attachmentURL"), identity.attachmentURL.value_or(QString())}}));
+                                           {QStringLiteral("attachmentURL"), identity.attachmentURL}}));
     }
     m_defaults.set(key, QString::fromUtf8(JSONValue(std::move(items)).encoded()));
 }

@@ -7,7 +7,7 @@ namespace qelt {
 QString playbackKey(const VoiceIdentity& identity)
 {
     const JSONValue array = JSONValue::array({identity.accountId, identity.chatId, identity.messageId,
-                                              identity.attachmentURL.value_or(QString())});
+                                              identity.attachmentURL});
     // A slash can only stand inside one of the strings.
     return QString::fromUtf8(array.encoded()).replace(u'/', QStringLiteral("\\/"));
 }

@@ -16,7 +16,7 @@ struct VoiceIdentity {
     QString accountId;
     QString chatId;
     QString messageId;
-    std::optional<QString> attachmentURL;
+    QString attachmentURL;
     friend bool operator==(const VoiceIdentity&, const VoiceIdentity&) = default;
 };
 

@@ -108,7 +108,7 @@ std::optional<VoicePlaybackItem069> VoicePlaybackCoordinator069::begin(const Voi
                                                                        const ChatRoute& route,
                                                                        std::span<const ChatMessage> messages)
 {
-    const QString url = identity.attachmentURL.value_or(QString());
+    const QString url = identity.attachmentURL;
     if (!accountIs(identity.accountId) || route.chatId != identity.chatId || identity.messageId.isEmpty()
         || url.trimmed().isEmpty() || messages.empty())
         return std::nullopt;

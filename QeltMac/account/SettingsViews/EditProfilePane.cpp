@@ -45,6 +45,7 @@ public:
         setFixedSize(260, 34);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(ProfileTexts::birthDate);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -56,7 +57,7 @@ protected:
         p.setPen(QPen(hasFocus() ? colors.primary : colors.inputBorder, 1));
         p.setBrush(colors.surface);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const double icon = KitIcons::boxFor(15);
+        const double icon = EditProfilePane::dateSymbolSide();
         const double top = (height() - icon) / 2;
         KitIcons::paint(p, QStringLiteral("gift"), QRectF(10, top, icon, icon), colors.textSecondary);
         KitIcons::paint(p, QStringLiteral("calendar"), QRectF(width() - 10 - icon, top, icon, icon), colors.textSecondary);
@@ -76,6 +77,11 @@ QLineEdit* lineEdit(QWidget* parent)
 }
 
 } // namespace
+
+double EditProfilePane::dateSymbolSide()
+{
+    return KitIcons::boxFor(15 * ViewTheme::current().textScale());
+}
 
 EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::function<void()> saved, QWidget* parent)
     : QWidget(parent), m_store(std::move(store)), m_saved(std::move(saved))

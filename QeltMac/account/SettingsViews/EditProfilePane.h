@@ -40,6 +40,9 @@ class EditProfilePane final : public QWidget {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds savedDelay{700};
+    // The side of the date button's gift and calendar, set in the date's body text: it grows
+    // with the text scale.
+    static double dateSymbolSide();
 
     // `saved` takes the page off its stack; it runs only while the pane is still there.
     EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::function<void()> saved, QWidget* parent = nullptr);

@@ -583,6 +583,14 @@ std::vector<QRectF> MessageAttachmentsLayout::ringRects() const
     return rects;
 }
 
+QFont MessageAttachmentsLayout::albumBadgeFont(const FeedStyle& style)
+{
+    QFont f = style.bodyMedium;
+    f.setPointSizeF(badgePointSize * style.textScale);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
 std::vector<QRectF> MessageAttachmentsLayout::spinnerRects() const
 {
     std::vector<QRectF> rects;
@@ -856,10 +864,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             }
             if (!t.badge.isEmpty()) {
                 p.fillRect(r, QColor(0, 0, 0, int(std::lround(255 * badgeOpacity))));
-                QFont f = style.bodyMedium;
-                f.setPointSizeF(badgePointSize);
-                f.setWeight(QFont::Bold);
-                p.setFont(f);
+                p.setFont(albumBadgeFont(style));
                 p.setPen(Qt::white);
                 p.drawText(r, Qt::AlignCenter, t.badge);
             }

@@ -250,6 +250,8 @@ public:
     // The spinners of the photos still loading, relative to the block's top left (none on
     // an album's "+N" cell, whose count stands in the middle).
     std::vector<QRectF> spinnerRects() const;
+    // The album's "+N" count, bold, at the text scale.
+    static QFont albumBadgeFont(const FeedStyle& style);
 
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }

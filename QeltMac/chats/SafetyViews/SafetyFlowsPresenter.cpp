@@ -52,7 +52,7 @@ SafetyFlowsPresenter::SafetyFlowsPresenter(SafetyUI& ui, QWidget& host) : QObjec
         if (!message)
             m_ui.setToast(std::nullopt);
     });
-    connect(&ui, &SafetyUI::pendingBlockChanged, this, &SafetyFlowsPresenter::showConfirmation);
+    connect(&ui, &SafetyUI::confirmBlockChanged, this, &SafetyFlowsPresenter::showConfirmation);
     connect(&ui, &SafetyUI::offerBlockChanged, this, &SafetyFlowsPresenter::showOffer);
     connect(&ui, &SafetyUI::reportingChanged, this, &SafetyFlowsPresenter::showSheet);
 }
@@ -65,7 +65,7 @@ SafetyFlowsPresenter::~SafetyFlowsPresenter()
 
 void SafetyFlowsPresenter::showConfirmation()
 {
-    const std::optional<BlockedUser> user = m_ui.pendingBlock();
+    const std::optional<BlockedUser> user = m_ui.confirmBlock();
     if (!user && m_alert && m_alertOffer == false)
         m_alert->done(QDialog::Rejected);
     if (!user || m_alert)
@@ -76,7 +76,7 @@ void SafetyFlowsPresenter::showConfirmation()
         m_host.window(), user->name, SafetyTexts::cancel, [ui, user = *user] { ui->block(user); },
         [this, ui] {
             m_alert.clear();
-            ui->setPendingBlock(std::nullopt);
+            ui->setConfirmBlock(std::nullopt);
             showWaiting();
         });
 }

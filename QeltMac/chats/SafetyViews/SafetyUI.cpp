@@ -58,7 +58,7 @@ void SafetyUI::setBlocks(BlockListPort* blocks)
     m_askedBlocks.clear();
     m_askedUnblocks.clear();
     setReporting(std::nullopt);
-    setPendingBlock(std::nullopt);
+    setConfirmBlock(std::nullopt);
     setOfferBlock(std::nullopt);
     if (blocks) {
         m_follow << connect(blocks, &BlockListPort::idsChanged, this, &SafetyUI::blocksChanged)
@@ -69,7 +69,7 @@ void SafetyUI::setBlocks(BlockListPort* blocks)
     Q_EMIT blocksChanged();
 }
 
-void SafetyUI::setReporting(std::optional<SocialReportItem> reporting)
+void SafetyUI::setReporting(std::optional<Reporting> reporting)
 {
     if (reporting == m_reporting)
         return;
@@ -77,12 +77,12 @@ void SafetyUI::setReporting(std::optional<SocialReportItem> reporting)
     Q_EMIT reportingChanged();
 }
 
-void SafetyUI::setPendingBlock(std::optional<BlockedUser> user)
+void SafetyUI::setConfirmBlock(std::optional<BlockedUser> user)
 {
     if (user == m_confirmBlock)
         return;
     m_confirmBlock = std::move(user);
-    Q_EMIT pendingBlockChanged();
+    Q_EMIT confirmBlockChanged();
 }
 
 void SafetyUI::setOfferBlock(std::optional<ReportTarget> target)

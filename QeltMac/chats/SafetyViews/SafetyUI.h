@@ -39,6 +39,8 @@ public:
     // The pause between the sent notice and the offer to block.
     using Pause = std::function<QCoro::Task<void>()>;
     static constexpr int offerDelayMs = 350;
+    // The report sheet's target; another key is another sheet.
+    using Reporting = SocialReportItem;
 
     explicit SafetyUI(QObject* parent = nullptr);
     ~SafetyUI() override;
@@ -50,10 +52,10 @@ public:
     void setReport(Report report) { m_report = std::move(report); }
     void setPause(Pause pause) { m_pause = std::move(pause); }
 
-    const std::optional<SocialReportItem>& reporting() const { return m_reporting; }
-    void setReporting(std::optional<SocialReportItem> reporting);
-    const std::optional<BlockedUser>& pendingBlock() const { return m_confirmBlock; }
-    void setPendingBlock(std::optional<BlockedUser> user);
+    const std::optional<Reporting>& reporting() const { return m_reporting; }
+    void setReporting(std::optional<Reporting> reporting);
+    const std::optional<BlockedUser>& confirmBlock() const { return m_confirmBlock; }
+    void setConfirmBlock(std::optional<BlockedUser> user);
     const std::optional<ReportTarget>& offerBlock() const { return m_offerBlock; }
     void setOfferBlock(std::optional<ReportTarget> target);
     const std::optional<QString>& toast() const { return m_toast; }
@@ -75,9 +77,9 @@ public:
     // ChatSafetyFlows
     bool isBlocked(const QString& userId) const override;
     bool isBusy(const QString& userId) const override;
-    void confirmBlock(const BlockedUser& user) override { setPendingBlock(user); }
+    void confirmBlock(const BlockedUser& user) override { setConfirmBlock(user); }
     void unblock(const QString& userId, const QString& name) override;
-    void report(const ReportTarget& target) override { setReporting(SocialReportItem{target}); }
+    void report(const ReportTarget& target) override { setReporting(Reporting{target}); }
     void note(const QString& userId, bool blocked, const QString& name) override;
     // The same for an answer made for `owner`'s sign-in: dropped when another holds the list.
     void note(const QString& userId, bool blocked, const QString& name, const std::optional<QString>& owner);
@@ -85,7 +87,7 @@ public:
 
 Q_SIGNALS:
     void reportingChanged();
-    void pendingBlockChanged();
+    void confirmBlockChanged();
     void offerBlockChanged();
     void toastChanged();
     // The block list, its busy set, or which list it is, changed.
@@ -99,7 +101,7 @@ private:
     QList<QMetaObject::Connection> m_follow;
     Report m_report;
     Pause m_pause;
-    std::optional<SocialReportItem> m_reporting;
+    std::optional<Reporting> m_reporting;
     std::optional<BlockedUser> m_confirmBlock;
     std::optional<ReportTarget> m_offerBlock;
     std::optional<QString> m_toast;

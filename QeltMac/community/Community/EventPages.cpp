@@ -22,6 +22,7 @@
 #include <QtWidgets/QDateTimeEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -73,6 +74,24 @@ private:
     QDateTimeEdit* m_field;
     bool m_filled = false;
 };
+
+// A page's 14-point symbol in its 20-wide frame, grown with the text scale as the body
+// text beside it is; on that text's first baseline when asked. Decoration: readers skip it.
+SymbolMark* pageMark(const QString& symbol, QColor color, QWidget* parent, bool onBaseline = false)
+{
+    auto* mark = new SymbolMark(symbol, color, 20, 14, parent);
+    setAccessibleHidden(mark);
+    const auto fit = [mark, onBaseline] {
+        const ViewTheme& theme = ViewTheme::current();
+        const double scale = theme.textScale();
+        mark->setSize(int(std::ceil(20 * scale)), 14 * scale);
+        if (onBaseline)
+            mark->standOnFirstBaseline(theme.styleFont(KitTextStyle::body), 14 * scale);
+    };
+    fit();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, mark, fit);
+    return mark;
+}
 
 } // namespace
 
@@ -317,9 +336,8 @@ void EventDetailsView::fillRows()
         QLabel* label = plainLabel(text, KitTextStyle::body, std::nullopt, colors.text, row, true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The symbol on the text's first line, by its baseline.
-        auto* mark = new SymbolMark(symbol, colors.sectionTint, 20, 14, row);
+        auto* mark = pageMark(symbol, colors.sectionTint, row, true);
         setTextColor(mark, &KitColors::sectionTint);
-        mark->standOnFirstBaseline(label->font(), 14);
         line->addWidget(mark, 0, Qt::AlignTop);
         line->addWidget(label, 1);
         blockRows->addWidget(row);
@@ -391,7 +409,7 @@ void EventDetailsView::fillRows()
             line->setContentsMargins(0, 1, 0, 1);
             line->setSpacing(10);
             const SystemColor tint = answerColor(group.rsvp);
-            auto* mark = new SymbolMark(answerSymbol(group.rsvp), systemColor(tint), 20, 14, row);
+            auto* mark = pageMark(answerSymbol(group.rsvp), systemColor(tint), row);
             // The system colours have a variant for each theme.
             connect(&ViewTheme::current(), &ViewTheme::changed, mark,
                     [mark, tint] { mark->setColor(systemColor(tint)); });

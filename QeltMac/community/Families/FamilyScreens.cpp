@@ -748,11 +748,8 @@ void FamilyDetailView::rebuild()
     if (m_title)
         m_title->setText(detail ? detail->name : FamiliesText::detailTitle);
     m_settings->setVisible(bool(detail));
-    if (detail) {
-        // The help is the button's tooltip and what a screen reader says, as on every icon button.
-        m_settings->setToolTip(TreeText::settingsTitle(detail->name));
-        m_settings->setAccessibleName(TreeText::settingsTitle(detail->name));
-    }
+    if (detail)
+        m_settings->setHelp(TreeText::settingsTitle(detail->name));
     if (!detail) {
         if (m_port->loadError()) {
             m_error->setText(*m_port->loadError());

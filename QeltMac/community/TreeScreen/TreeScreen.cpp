@@ -41,8 +41,10 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-        return {12 + int(KitIcons::boxFor(14)) + 6 + metrics.horizontalAdvance(text()) + 12, 30};
+        return {12 + int(iconSide()) + 6 + metrics.horizontalAdvance(text()) + 12, 30};
     }
+    // The symbol is set in the label's body text: it grows with the text scale as the text does.
+    static double iconSide() { return KitIcons::boxFor(14 * ViewTheme::current().textScale()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -53,7 +55,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(isDown() ? colors.primary.darker(115) : colors.primary);
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        const double icon = KitIcons::boxFor(14);
+        const double icon = iconSide();
         // The symbol wears the label's semibold, as the text does.
         KitIcons::paint(painter, QStringLiteral("person.badge.plus"), QRectF(12, (height() - icon) / 2, icon, icon),
                         colors.onPrimary, KitIcons::Weight::semibold);

@@ -126,8 +126,7 @@ IconButton::IconButton(const QString& systemImage, const QString& help, double s
     , m_action(std::move(action))
 {
     setFixedSize(kSide, kSide);
-    setToolTip(plainToolTip(help)); // a help may carry a name
-    setAccessibleName(help);
+    setHelp(help);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -144,6 +143,13 @@ IconButton::IconButton(const QString& systemImage, const QString& help, double s
         update();
     });
     setBadge(std::move(badge));
+}
+
+void IconButton::setHelp(const QString& help)
+{
+    // A help may carry a name, which the tip shows as written.
+    setToolTip(plainToolTip(help));
+    setAccessibleName(help);
 }
 
 IconButton::~IconButton()

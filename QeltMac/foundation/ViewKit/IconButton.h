@@ -66,6 +66,8 @@ public:
     ~IconButton() override;
 
     bool isHovered() const { return m_hovered; }
+    // The tooltip and what a screen reader says.
+    void setHelp(const QString& help);
     // Absent: none is drawn.
     CountBadge* badge() const { return m_badge; }
     void setBadge(std::optional<QString> badge);

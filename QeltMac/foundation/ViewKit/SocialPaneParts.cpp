@@ -60,7 +60,7 @@ SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& titl
     column->setSpacing(12);
     column->addStretch(1);
     // The symbol takes only its own box, so the column's 12 points are the gap to the title.
-    const double box = KitIcons::boxFor(m_look.symbolPoints);
+    const double box = symbolBox();
     m_symbol = new SymbolMark(systemImage, QColor(), int(std::ceil(box)), box, this);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
     m_title = new QLabel(title, this);
@@ -84,6 +84,12 @@ SocialEmptyPane::SocialEmptyPane(const QString& systemImage, const QString& titl
     restyle();
 }
 
+double SocialEmptyPane::symbolBox() const
+{
+    // Set in points like the headline, so it grows with the text scale as the headline does.
+    return KitIcons::boxFor(m_look.symbolPoints * ViewTheme::current().textScale());
+}
+
 void SocialEmptyPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -98,7 +104,7 @@ void SocialEmptyPane::restyle()
     // The mark takes its colour when made: a new one for a new theme.
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     const int at = layout->indexOf(m_symbol);
-    const double box = KitIcons::boxFor(m_look.symbolPoints);
+    const double box = symbolBox();
     auto* symbol = new SymbolMark(m_systemImage, withOpacity(colors.primary, m_look.symbolOpacity),
                                   int(std::ceil(box)), box, this);
     layout->insertWidget(at, symbol, 0, Qt::AlignHCenter);

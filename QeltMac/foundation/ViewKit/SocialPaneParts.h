@@ -51,12 +51,14 @@ public:
     const Look& look() const { return m_look; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* textLabel() const { return m_text; }
+    SymbolMark* symbol() const { return m_symbol; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
+    double symbolBox() const;
     QWidget* m_backdrop = nullptr;
     SymbolMark* m_symbol = nullptr;
     QLabel* m_title = nullptr;

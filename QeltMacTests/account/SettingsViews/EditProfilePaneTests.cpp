@@ -7,6 +7,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SocialPill.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QShortcut>
 #include <QtTest/QTest>
@@ -137,6 +138,41 @@ TEST_F(EditProfilePaneTest, TheCalendarChangesTheDayOnlyWhenConfirmed)
     EXPECT_EQ(pane->dateButton()->text(), QStringLiteral("07.03.1985"));
     ASSERT_TRUE(pane->store().form().birthDay);
     EXPECT_EQ(pane->store().form().birthDay->day, 7);
+}
+
+// The date button's symbols are set in its body text: they grow with the text scale as the
+// date does, within the button's fixed frame.
+TEST_F(EditProfilePaneTest, TheDateButtonsSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    auto pane = make();
+    QAbstractButton* button = pane->dateButton();
+    ASSERT_EQ(button->text(), QStringLiteral("—"));
+    // The calendar mark's width: the span of drawn columns in the button's right half, the
+    // outline left out. The date ("—") stays in the left half.
+    const auto calendarSpan = [&] {
+        const QImage shot = button->grab().toImage();
+        const QRgb surface = shot.pixel(shot.width() / 2, 2);
+        int first = -1, last = -1;
+        for (int x = shot.width() / 2; x < shot.width() - 3; ++x)
+            for (int y = 3; y < shot.height() - 3; ++y)
+                if (qGray(shot.pixel(x, y)) != qGray(surface)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    theme.setTextScale(1.0);
+    const int base = calendarSpan();
+    theme.setTextScale(1.4);
+    const int grown = calendarSpan();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_GT(grown, base * 1.25) << base << " -> " << grown;
+    EXPECT_EQ(button->size(), QSize(260, 34));
 }
 
 TEST_F(EditProfilePaneTest, ASaveToastsThenItsPageGoesOnceAndAFailureKeepsTheEdits)

@@ -572,6 +572,21 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
 }
 
+// The album's "+N" is text: it grows with the text scale as the bubble's text does.
+TEST(MessageAttachmentsLayout, TheAlbumCountFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    const FeedStyle base = FeedStyle::from(theme);
+    theme.setTextScale(1.5);
+    const FeedStyle grown = FeedStyle::from(theme);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(base).pointSizeF(), 22);
+    EXPECT_EQ(MessageAttachmentsLayout::albumBadgeFont(base).weight(), QFont::Bold);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(grown).pointSizeF(), 33);
+}
+
 TEST(MessageAttachmentsLayout, AnAlbumRoundsOnlyTheOuterCornersOfItsGrid)
 {
     const FeedStyle style = FeedStyle::light();

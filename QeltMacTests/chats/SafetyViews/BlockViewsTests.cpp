@@ -225,7 +225,7 @@ TEST_F(BlockViewsTest, AnotherAccountDropsTheSheetTheAlertsAndTheOfferOnItsWay)
 
     BlockListStore other(SafetyAPI(*client), nullptr, std::nullopt, nullptr);
     ui.setBlocks(&other);
-    EXPECT_EQ(ui.pendingBlock(), std::nullopt);
+    EXPECT_EQ(ui.confirmBlock(), std::nullopt);
     EXPECT_EQ(ui.reporting(), std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alert || !alert->isVisible(); }, 2000));
     // The pause ends in the next turns of the loop.

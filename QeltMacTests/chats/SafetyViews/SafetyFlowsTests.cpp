@@ -158,7 +158,7 @@ TEST_F(SafetyFlowsTest, TheConfirmationBlocksOnlyWithItsDestructiveButton)
         EXPECT_EQ(cancel->text(), u"Отмена"_qs);
         EXPECT_EQ(block->text(), u"Заблокировать"_qs);
         (confirm ? block : cancel)->click();
-        EXPECT_EQ(ui.pendingBlock(), std::nullopt);
+        EXPECT_EQ(ui.confirmBlock(), std::nullopt);
         if (confirm) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return ui.isBlocked(u"anna"_qs); }, 5000));
         }

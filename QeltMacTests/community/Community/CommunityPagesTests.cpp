@@ -607,6 +607,47 @@ TEST_F(CommunityPagesTest, EventAnswersMarksAreTheirSystemColoursOfTheThemeInFor
     theme.setColors(before);
 }
 
+// The rows' and answers' symbols grow with the text scale as their text does, and readers
+// skip them: the text says it all.
+TEST_F(CommunityPagesTest, EventDetailsSymbolsFollowTheTextScaleAndAreHiddenFromReaders)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    answer("/events/e1/details", 200, R"({"id": "e1", "title": "Сбор", "creatorName": "Мама", "location": "Дача",
+        "participants": [{"name": "Аня", "rsvp": "going"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    FamilyEvent event;
+    event.id = QStringLiteral("e1");
+    CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+    spin(20);
+    auto* details = top<EventDetailsView>();
+    ASSERT_TRUE(details);
+    const auto marks = [&] {
+        std::vector<SymbolMark*> found;
+        for (QWidget* child : details->findChildren<QWidget*>())
+            if (auto* mark = dynamic_cast<SymbolMark*>(child))
+                found.push_back(mark);
+        return found;
+    };
+    ASSERT_EQ(marks().size(), 4u); // start, place, creator, the answer
+    for (SymbolMark* mark : marks()) {
+        SCOPED_TRACE(mark->systemImage().toStdString());
+        EXPECT_DOUBLE_EQ(mark->glyphSide(), 14);
+        EXPECT_EQ(mark->width(), 20);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(mark);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->state().invisible);
+    }
+    theme.setTextScale(1.5);
+    for (SymbolMark* mark : marks()) {
+        SCOPED_TRACE(mark->systemImage().toStdString());
+        EXPECT_DOUBLE_EQ(mark->glyphSide(), 21);
+        EXPECT_EQ(mark->width(), 30);
+    }
+    theme.setTextScale(before);
+}
+
 TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
 {
     struct Case {
@@ -721,7 +762,8 @@ TEST_F(CommunityPagesTest, DetailSymbolsStandOnTheFirstBaselineOfTheirTexts)
             ASSERT_TRUE(mark);
             auto* text = mark->parentWidget()->findChild<QLabel*>();
             ASSERT_TRUE(text);
-            EXPECT_NEAR(offBaseline(*mark, *text, 14), 0, 1);
+            // The symbol grows with the text: 14 points at the usual scale.
+            EXPECT_NEAR(offBaseline(*mark, *text, 14 * scale), 0, 1);
         }
         navigator->pop();
         spin(5);

@@ -303,6 +303,53 @@ TEST_F(TreeViewTest, TheAddButtonTakesItsWidthAgainWhenTheTextScaleChanges)
     EXPECT_EQ(shown, wanted);
 }
 
+// The add button's symbol is set in its label's text: it grows with the text scale as the
+// label does, within the button's 30 points.
+TEST_F(TreeViewTest, TheAddButtonsSymbolFollowsTheTextScale)
+{
+    TreeScreenLinks links;
+    links.makeFormal = [this] { return formal(); };
+    links.signedIn = [] { return true; };
+    TreeScreen screen(QStringLiteral("fam"), QStringLiteral("Ивановы"), source, nullptr, links);
+    screen.resize(900, 700);
+    screen.show();
+    screen.setLiving(false);
+    spin();
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    // The rows the symbol inks in the columns it alone takes (the label starts further right).
+    const auto symbolHeight = [&] {
+        QAbstractButton* add = screen.addButton();
+        const QColor mark = ViewTheme::current().colors().onPrimary;
+        QImage drawn(add->size(), QImage::Format_ARGB32);
+        drawn.fill(ViewTheme::current().colors().primary);
+        add->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 12; x < 28; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) + std::abs(c.blue() - mark.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    theme.setTextScale(1.0);
+    spin();
+    const int base = symbolHeight();
+    theme.setTextScale(1.4);
+    spin();
+    const int grown = symbolHeight();
+    const int height = screen.addButton()->height();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_GT(grown, base * 1.25) << base << " -> " << grown;
+    EXPECT_EQ(height, 30);
+}
+
 // The living tab follows the signed-in user while it shows: a sign-out turns the tree into
 // the note, a sign-in brings the tree back, with nothing else changing meanwhile.
 TEST_F(TreeViewTest, TheLivingTabFollowsTheSignedInUser)

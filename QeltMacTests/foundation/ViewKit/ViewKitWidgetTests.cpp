@@ -9,6 +9,7 @@
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
+#include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -161,6 +163,23 @@ TEST(KitLabel, FollowsTheTextScaleInItsStyleAndKeepsWhatTheViewSet)
     EXPECT_NE(ownFont.pointSizeF(), ownAtTheNewScale.pointSizeF());
     EXPECT_EQ(plainHeight, plainHint);
     EXPECT_EQ(plain->font().key(), theme.styleFont(KitTextStyle::headline).key());
+}
+
+// The empty pane's symbol is set in points like its headline: both grow with the text scale.
+TEST(SocialEmptyPane, TheSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    SocialEmptyPane pane(QStringLiteral("person.2"), u"Никого"_qs, std::nullopt);
+    const double base = pane.symbol()->glyphSide();
+    const double baseTitle = pane.titleLabel()->font().pointSizeF();
+    theme.setTextScale(1.5);
+    const double grown = pane.symbol()->glyphSide();
+    const double grownTitle = pane.titleLabel()->font().pointSizeF();
+    theme.setTextScale(before);
+    EXPECT_GT(grown, base);
+    EXPECT_NEAR(grown / base, grownTitle / baseTitle, 0.05);
 }
 
 // The follower lives as long as its widget: a second call takes the first one's place, and
@@ -311,6 +330,24 @@ TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(29, 29));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(button->badge(), nullptr);
+}
+
+// A help carrying a name that looks like markup is shown in the tip as written.
+TEST(IconButton, TheTipShowsItsHelpAsWritten)
+{
+    for (const QString& help : {u"Изменить: <b>Петровы</b>"_qs, u"Обновить"_qs}) {
+        IconButton button(u"pencil"_qs, help, 14, std::nullopt, {});
+        QTextDocument shown;
+        if (Qt::mightBeRichText(button.toolTip()))
+            shown.setHtml(button.toolTip());
+        else
+            shown.setPlainText(button.toolTip());
+        EXPECT_EQ(shown.toPlainText(), help);
+        EXPECT_EQ(button.accessibleName(), help);
+        button.setHelp(help + u" · 2"_qs);
+        shown.setHtml(button.toolTip());
+        EXPECT_EQ(shown.toPlainText(), help + u" · 2"_qs);
+    }
 }
 
 TEST(IconButton, ShowsAFocusRingOnlyWhenReachedByTheKeyboard)

@@ -1115,7 +1115,7 @@ TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
     };
     for (const Case& c : {Case{"another account", "u2", "v2"}, Case{"the signed-in account", "u1", "v1"}}) {
         SCOPED_TRACE(c.name);
-        listened({QString::fromLatin1(c.account), QStringLiteral("c1"), QString::fromLatin1(c.message), std::nullopt});
+        listened({QString::fromLatin1(c.account), QStringLiteral("c1"), QString::fromLatin1(c.message), QString()});
     }
     ASSERT_TRUE(eventually([&] { return !server.requests(path.arg("v1")).isEmpty(); }));
     EXPECT_EQ(server.requests(path.arg("v1"))[0].toObject()["method"].toString(), QStringLiteral("POST"));
@@ -1123,7 +1123,7 @@ TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
     EXPECT_TRUE(server.requests(path.arg("v2")).isEmpty());
     // A mark heard only after the account has signed out stays unsent.
     runTask(services->signOut());
-    listened({QStringLiteral("u1"), QStringLiteral("c1"), QStringLiteral("after"), std::nullopt});
+    listened({QStringLiteral("u1"), QStringLiteral("c1"), QStringLiteral("after"), QString()});
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests(path.arg("after")).isEmpty());
 }

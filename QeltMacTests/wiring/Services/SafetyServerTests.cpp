@@ -101,12 +101,12 @@ TEST(SafetyWiring, TheChatsMoreMenuAndItsInfoPanelBlockUnblockAndReportThroughTh
     QAction* block = entry(header->moreMenu(), "Заблокировать");
     ASSERT_NE(block, nullptr);
     block->trigger();
-    ASSERT_TRUE(flows.pendingBlock());
-    EXPECT_EQ(flows.pendingBlock()->id, "u2");
-    EXPECT_EQ(flows.pendingBlock()->name, "Боб");
+    ASSERT_TRUE(flows.confirmBlock());
+    EXPECT_EQ(flows.confirmBlock()->id, "u2");
+    EXPECT_EQ(flows.confirmBlock()->name, "Боб");
     // What the confirmation's destructive button does.
-    flows.block(*flows.pendingBlock());
-    flows.setPendingBlock(std::nullopt);
+    flows.block(*flows.confirmBlock());
+    flows.setConfirmBlock(std::nullopt);
     ASSERT_TRUE(eventually([&] { return flows.isBlocked("u2"); }));
 
     Q_EMIT header->infoToggleRequested();
