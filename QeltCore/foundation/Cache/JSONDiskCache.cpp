@@ -275,7 +275,7 @@ std::optional<JSONValue> JSONDiskCache::read(const QString& key, const Scope& sc
     // The loader found the file broken and deleted it; only a reader knows its key.
     if (unreadable)
         logUnreadable(key);
-    if (!kept || !kept->text.isEmpty())
+    if (!kept || kept->onDiskOnly)
         return std::nullopt;
     return std::move(kept->value);
 }
@@ -646,29 +646,34 @@ bool JSONDiskCache::redated(const QString& file, const SavedFile& saved)
     return true;
 }
 
-JSONDiskCache::Kept JSONDiskCache::Kept::ofText(QByteArray text)
+JSONDiskCache::Kept JSONDiskCache::Kept::onDisk()
 {
     Kept kept{JSONValue()};
-    kept.text = std::move(text);
+    kept.onDiskOnly = true;
     return kept;
 }
 
-std::optional<JSONValue> JSONDiskCache::valueOf(const Kept& kept)
+std::optional<JSONValue> JSONDiskCache::valueOf(const Kept& kept, const QString& entry) const
 {
-    if (kept.text.isEmpty())
+    if (!kept.onDiskOnly)
         return kept.value;
-    try {
-        return JSONValue::fromData(kept.text);
-    } catch (const std::exception&) {
+    FolderFile file{.path = entry};
+    readFile(*m_root, file);
+    if (file.read != FolderFile::Read::parsed)
         return std::nullopt;
-    }
+    return std::move(file.value);
 }
 
-void JSONDiskCache::keepTextOnly(const DiskWrite& write, QByteArray text)
+QByteArray JSONDiskCache::digestOf(const QByteArray& text)
 {
-    if (text.isEmpty()) {
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
+void JSONDiskCache::keepOnDiskOnly(const DiskWrite& write, QByteArray digest)
+{
+    if (digest.isEmpty()) {
         try {
-            text = write.value.encoded();
+            digest = digestOf(write.value.encoded());
         } catch (const std::exception&) {
             return;
         }
@@ -680,13 +685,13 @@ void JSONDiskCache::keepTextOnly(const DiskWrite& write, QByteArray text)
             || versionLocked(write.file) != write.version || m_diskBlocked121)
             return;
         const auto it = m_memory.find(write.file);
-        if (it == m_memory.end() || !it->text.isEmpty())
+        if (it == m_memory.end() || it->onDiskOnly)
             return;
-        *it = Kept::ofText(text);
+        *it = Kept::onDisk();
     }
     if (const auto saved = m_saved.find(write.file); saved != m_saved.end()) {
         saved->value = JSONValue();
-        saved->text = std::move(text);
+        saved->digest = std::move(digest);
     }
 }
 
@@ -698,10 +703,11 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     // its place among the newest for the trim.
     std::optional<SavedFile> same;
     if (const auto saved = m_saved.find(write.file); saved != m_saved.end()
-        && (saved->text.isEmpty() ? saved->value == write.value : !write.text.isEmpty() && saved->text == write.text)) {
+        && (saved->digest.isEmpty() ? saved->value == write.value
+                                    : !write.text.isEmpty() && saved->digest == digestOf(write.text))) {
         // The record takes the value the memory now holds: the equal one read from the
         // disk (a kept list of a thousand chats, about 1 MiB) would live on beside it.
-        if (saved->text.isEmpty())
+        if (saved->digest.isEmpty())
             saved->value = write.value;
         same = *saved;
     }
@@ -792,7 +798,7 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
             m_memory.insert(write.file, write.value);
     }
     if (write.key == chatsKey)
-        keepTextOnly(write, encoded ? data : same->text);
+        keepOnDiskOnly(write, encoded ? digestOf(data) : same->digest);
     if (write.uncounted)
         markUncounted(write.file);
     else
@@ -1226,19 +1232,20 @@ QFuture<std::optional<JSONDiskCache::ChatsSnapshot114>> JSONDiskCache::readChats
     promise->start();
     ChatsSnapshot114 snapshot;
     std::optional<Kept> kept = keptChats(scope, snapshot);
-    if (!kept || kept->text.isEmpty()) {
+    if (!kept || !kept->onDiskOnly) {
         if (kept)
             snapshot.value = std::move(kept->value);
         promise->addResult(kept ? std::optional(std::move(snapshot)) : std::nullopt);
         promise->finish();
         return future;
     }
-    // About 0.3 MiB of text: parsed here, not on the caller's (often the window's) thread.
-    // The entry is looked up again, as a write queued before may have replaced it.
+    // About 0.3 MiB of text: read and parsed here, not on the caller's (often the window's)
+    // thread. The entry is looked up again, as a write queued before may have replaced it.
     m_io.submit([this, scope, promise] {
         ChatsSnapshot114 snapshot;
         const std::optional<Kept> kept = keptChats(scope, snapshot);
-        std::optional<JSONValue> value = kept ? valueOf(*kept) : std::nullopt;
+        const std::optional<QString> entry = kept ? entryOf(snapshot.file) : std::nullopt;
+        std::optional<JSONValue> value = entry ? valueOf(*kept, *entry) : std::nullopt;
         if (value)
             snapshot.value = std::move(*value);
         promise->addResult(value ? std::optional(std::move(snapshot)) : std::nullopt);
@@ -1257,9 +1264,9 @@ void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSna
         if (!file || !isCurrentLocked(snapshot.scope) || versionLocked(*file) != snapshot.version
             || m_removedFiles.contains(*file))
             return;
-        // A kept text is the list of the snapshot's version, which the check above holds to.
+        // A list its file alone holds is that of the snapshot's version, which the check above holds to.
         const auto it = m_memory.constFind(*file);
-        if (it == m_memory.constEnd() || (it->text.isEmpty() && !(it->value == snapshot.value)))
+        if (it == m_memory.constEnd() || (!it->onDiskOnly && !(it->value == snapshot.value)))
             return;
         const quint64 version = bumpLocked(*file);
         if (!snapshot.scope.user)

@@ -2,7 +2,8 @@
 // Remembered JSON answers of the server, one file per key and per signed-in user,
 // so screens can show the last known content at once after a launch and offline.
 // Writes return at once (memory now, disk later on the cache's own queue); reads
-// are synchronous and answer from memory only, never from the disk: the queue
+// are synchronous and answer from memory only, never from the disk (the chat list's
+// snapshot, once its file holds it, is read from there on the queue): the queue
 // loads a user's files (maxFiles of answers, and the uncounted entries beside them) into
 // memory when the user is set, and the public area when the cache is made (whenLoaded() tells when that is done,
 // so the first screen can wait for it without blocking). When one user's folder is
@@ -104,8 +105,8 @@ public:
 
     // Memory only: absent until the user's files are loaded (see whenLoaded). A file
     // that the load found broken is deleted there and logged by the first read of its key.
-    // The chat list kept only as its text is absent here too: readChatsSnapshot114
-    // parses it on the queue, never on the caller's thread.
+    // The chat list once written is absent here too: readChatsSnapshot114 reads its file
+    // on the queue, never on the caller's thread.
     std::optional<JSONValue> read(const QString& key);
     std::optional<JSONValue> read(const QString& key, const Scope& scope);
     void write(const QString& key, const JSONValue& value, const Scope& scope);
@@ -145,8 +146,9 @@ public:
                          std::optional<CapturedAuthCommit084> commit = std::nullopt,
                          const CancellationCheck& isCancelled = {});
 
-    // The remembered chat list with its current version, from memory like read(): a value
-    // is answered at once, a kept text is parsed on the queue (after what was queued before).
+    // The remembered chat list with its current version: a value in memory is answered at
+    // once, a list its file alone holds is read and parsed on the queue (after what was
+    // queued before).
     QFuture<std::optional<ChatsSnapshot114>> readChatsSnapshot114(const Scope& scope);
     // Rewrites the entry only when nobody changed it since the snapshot was read.
     // The in-memory copy keeps the old value until the file has been written.
@@ -181,14 +183,14 @@ private:
         QByteArray text; // the value's JSON text, when the writer had it
         bool uncounted = false;
     };
-    // A file as this queue last saved it: its value, or the text it holds once the memory
-    // keeps only that.
+    // A file as this queue last saved it: its value, or the SHA-256 of the text it holds
+    // once the memory leaves the entry to the file.
     struct SavedFile {
         JSONValue value;
         quint64 inode = 0;
         qint64 size = 0;
         qint64 modified = 0; // nanoseconds
-        QByteArray text;
+        QByteArray digest;
     };
 
     // All *Locked members expect m_lock to be held.
@@ -255,9 +257,11 @@ private:
     // Reads the folder of the only user kept here, if there is just one.
     void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);
-    // After the chat list's write: the memory and the saved record keep only the file's text
-    // (encoded here when not given), unless the entry changed since.
-    void keepTextOnly(const DiskWrite& write, QByteArray text);
+    // After the chat list's write: the memory keeps the entry as held by its file alone, and
+    // the saved record the digest of the file's text (given, else of the value encoded here),
+    // unless the entry changed since.
+    void keepOnDiskOnly(const DiskWrite& write, QByteArray digest);
+    static QByteArray digestOf(const QByteArray& text);
     static bool stampOf(const QString& file, SavedFile& saved);
     // Dates the file now if it is still as this queue saved it; answers whether it was.
     bool redated(const QString& file, const SavedFile& saved);
@@ -286,17 +290,18 @@ private:
     mutable std::mutex m_lock;
     quint64 m_sessionGeneration = 0;
     std::optional<QString> m_user;
-    // An entry in memory: its value, or only its file's text. The chat list, a thousand chats
-    // of about 1.2 MiB parsed against 0.3 MiB of text, keeps only its text once its file holds
-    // it; the rare read parses it again.
+    // An entry in memory: its value, or a mark that its file alone holds it. The chat list,
+    // a thousand chats of about 1.2 MiB parsed and 0.3 MiB of text, is left to its file once
+    // written; the rare read reads and parses the file again on the queue.
     struct Kept {
         Kept(JSONValue value) : value(std::move(value)) {}
-        static Kept ofText(QByteArray text);
+        static Kept onDisk();
         JSONValue value;
-        QByteArray text; // not empty: the value was let go for it
+        bool onDiskOnly = false; // the value was let go: the file holds it
     };
-    // The value, read from the text when only that is kept; none when the text does not read.
-    static std::optional<JSONValue> valueOf(const Kept& kept);
+    // The value, read from the entry's file (its place under the root) when only that holds
+    // it; none when the file does not read. Queue only.
+    std::optional<JSONValue> valueOf(const Kept& kept, const QString& entry) const;
     // The chat list's entry of a current scope, and the snapshot it is read into, without
     // its value; logs the file the load found broken. Takes the lock.
     std::optional<Kept> keptChats(const Scope& scope, ChatsSnapshot114& snapshot);

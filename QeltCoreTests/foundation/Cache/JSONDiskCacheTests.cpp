@@ -31,7 +31,7 @@
 namespace qelt {
 namespace {
 
-// The remembered chat list's value however the cache keeps it (once written, as its text).
+// The remembered chat list's value however the cache keeps it (once written, in its file alone).
 std::optional<JSONValue> listOf(JSONDiskCache& cache)
 {
     const auto snapshot = cache.readChatsSnapshot114(cache.scope()).result();
@@ -1590,11 +1590,11 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
     EXPECT_EQ(cache->readChatsSnapshot114(before).result(), std::nullopt);
 }
 
-// Once its file holds it, the chat list is kept as that file's text: the snapshot parses it
-// again on the queue, equal but no longer the value stored, and read() answers none; a
+// Once its file holds it, the chat list is left to that file: the snapshot reads and parses
+// it again on the queue, equal but no longer the value stored, and read() answers none; a
 // rewrite from a snapshot still goes ahead, and the same text stored again only dates the
 // file. Other entries keep their values.
-TEST_F(JSONDiskCacheTest, TheWrittenChatListIsKeptAsItsTextAndReadAlike)
+TEST_F(JSONDiskCacheTest, TheWrittenChatListIsLeftToItsFileAndReadAlike)
 {
     const auto later = [this](const Scope& scope) { return cache->readChatsSnapshot114(scope).result(); };
     const QString chats = QStringLiteral("/chats");
@@ -1638,8 +1638,8 @@ TEST_F(JSONDiskCacheTest, TheWrittenChatListIsKeptAsItsTextAndReadAlike)
     EXPECT_EQ(relaunched.read(chats), std::optional<JSONValue>(trimmed));
 }
 
-// The kept text is parsed on the queue, never on the caller's thread: while the queue is
-// held the answer waits, and a value kept in memory is answered at once meanwhile.
+// The written list is read and parsed on the queue, never on the caller's thread: while the
+// queue is held the answer waits, and a value kept in memory is answered at once meanwhile.
 TEST_F(JSONDiskCacheTest, AKeptChatListIsParsedOnTheQueueNotTheCallersThread)
 {
     const QString chats = QStringLiteral("/chats");
@@ -1676,6 +1676,23 @@ TEST_F(JSONDiskCacheTest, AKeptChatListIsParsedOnTheQueueNotTheCallersThread)
     again.release();
     EXPECT_EQ(stale.result(), std::nullopt);
     cache->setDiskHookForTesting({});
+}
+
+// The memory keeps no copy of the written list (0.3 MiB of text for a thousand chats): the
+// next snapshot is what the file holds by then, and none once the file is gone.
+TEST_F(JSONDiskCacheTest, AWrittenChatListIsReadAgainFromItsFile)
+{
+    const QString chats = QStringLiteral("/chats");
+    const QByteArray text = R"([{"id":"a"}])";
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    cache->store(chats, JSONValue::fromData(text), scope.user, scope.generation, std::nullopt, text);
+    cache->drain();
+    const QString file = entry(*u1, chats);
+    writeRaw(file, R"([{"id":"b"}])");
+    EXPECT_EQ(listOf(*cache), JSONValue::fromData(R"([{"id":"b"}])"));
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(cache->readChatsSnapshot114(scope).result(), std::nullopt);
 }
 
 TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
