@@ -557,9 +557,10 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
             t.title = pendingRowTitle(a);
             const double line = feedLineHeight(style.callout);
             const double text = feedTextWidth(t.title, style.callout);
-            const double h = std::max(rowRingSide, line) + 2 * pendingRowPadding;
-            t.rect = QRectF(0, y, std::min(width, rowRingSide + pendingRowSpacing + text + 2), h);
-            const QRectF mark(0, y + (h - rowRingSide) / 2, rowRingSide, rowRingSide);
+            const double side = pendingMarkSide(uploading, style);
+            const double h = std::max(side, line) + 2 * pendingRowPadding;
+            t.rect = QRectF(0, y, std::min(width, side + pendingRowSpacing + text + 2), h);
+            const QRectF mark(0, y + (h - side) / 2, side, side);
             if (uploading)
                 t.ring = mark;
             else
@@ -572,6 +573,11 @@ void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& atta
         m_tiles.push_back(std::move(t));
     }
     m_size = QSizeF(std::min(w, width), y);
+}
+
+double MessageAttachmentsLayout::pendingMarkSide(bool ring, const FeedStyle& style)
+{
+    return ring ? rowRingSide : std::max(rowRingSide, pendingSymbolSide * style.textScale);
 }
 
 std::vector<QRectF> MessageAttachmentsLayout::ringRects() const
@@ -871,7 +877,9 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             p.restore();
             // A local video under its upload ring shows only the ring.
             if (t.kind == AttachmentTile::Kind::video && !t.ring) {
-                const double side = std::min({t.local ? localVideoPlaySide : videoPlaySide, r.width() - 8, r.height() - 8});
+                // A local video's play symbol is set in the system font, at the text scale.
+                const double side = std::min({t.local ? localVideoPlaySide * style.textScale : videoPlaySide,
+                                              r.width() - 8, r.height() - 8});
                 playCircle(p, centredSquare(r, side), t.local ? 0.9 : 1.0, !t.local);
                 if (!t.detail.isEmpty())
                     videoCaptionRow(p, r, t.detail, style.caption);
@@ -918,9 +926,10 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             break;
         }
         case AttachmentTile::Kind::pending: {
-            const QRectF mark(r.left(), r.center().y() - rowRingSide / 2, rowRingSide, rowRingSide);
+            const double side = pendingMarkSide(t.ring.has_value(), style);
+            const QRectF mark(r.left(), r.center().y() - side / 2, side, side);
             if (!t.ring)
-                kindSymbol(p, mark, t.symbol, ink);
+                kindSymbol(p, mark, t.symbol, ink, pendingSymbolSide * style.textScale);
             const QRectF text(mark.right() + pendingRowSpacing, r.top(), r.right() - mark.right() - pendingRowSpacing,
                               r.height());
             p.setPen(ink);

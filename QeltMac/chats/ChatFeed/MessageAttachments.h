@@ -228,7 +228,10 @@ public:
     MessageAttachmentsLayout() = default;
     static constexpr double mediaRingSide = 48, rowRingSide = 20, mediaRingLine = 3.5, rowRingLine = 2.5,
                             pendingRowPadding = 2, pendingRowSpacing = 6, spinnerSide = 18,
-                            failedMarkSide = 26;
+                            failedMarkSide = 26, pendingSymbolSide = 15;
+    // A pending row's mark: the ring's 20 points, or its kind symbol at the text scale
+    // (never narrower than the ring, so the title stays in place when the ring goes).
+    static double pendingMarkSide(bool ring, const FeedStyle& style);
 
     // `pictures` holds one image per attachment (null where none has arrived).
     // `voices` holds one state per attachment (only voice attachments read theirs).

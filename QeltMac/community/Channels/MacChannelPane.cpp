@@ -311,11 +311,14 @@ void MacChannelPane::follow()
     if (!channel) {
         m_action->hide();
     } else if (!channel->subscribed) {
+        // Subscribing is the prominent button; writing a post is a plain one.
         m_action->setText(QStringLiteral("Подписаться"));
+        m_action->setLook(TextButtonLook::primary);
         m_action->setEnabled(!m_room->busy());
         m_action->show();
     } else if (channel->canPublish()) {
         m_action->setText(QStringLiteral("Новая публикация"));
+        m_action->setLook(TextButtonLook::secondary);
         m_action->setEnabled(true);
         m_action->show();
     } else {

@@ -23,7 +23,6 @@
 
 class QLabel;
 class QMenu;
-class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -37,6 +36,7 @@ class ChatBackground;
 class IconButton;
 class MainState;
 class PublicPictures;
+class TextButton;
 class Toast;
 class MacWeatherView;
 
@@ -82,7 +82,7 @@ public:
     // The wallpaper layer under the posts.
     ChatBackground* background() const { return m_background; }
     ElidedLabel* subtitleLabel() const { return m_subtitle; }
-    QPushButton* bottomAction() const { return m_action; }
+    TextButton* bottomAction() const { return m_action; }
     QLabel* errorLabel() const { return m_error; }
     Toast* toast() const { return m_toast; }
     MacWeatherView* weatherView() const { return m_weather; }
@@ -149,7 +149,7 @@ private:
     ChannelPostsView* m_posts = nullptr;
     QWidget* m_forecastMissing = nullptr;
     MacWeatherView* m_weather = nullptr;
-    QPushButton* m_action = nullptr;
+    TextButton* m_action = nullptr;
     QWidget* m_mainColumn = nullptr;
     QWidget* m_commentsColumn = nullptr;
     std::shared_ptr<FeedThread> m_comments;

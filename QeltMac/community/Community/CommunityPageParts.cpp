@@ -141,7 +141,7 @@ void ArchiveRowModel::paint(int index, QPainter& painter, const QRect& card, con
         return;
     if (busy) {
         const QPointF centre(menu->rect.left() - 14, menu->rect.center().y() + 0.5);
-        paintSpinner(painter, centre, 3, 7, 1.6, 0, colors.textSecondary);
+        paintSpinner(painter, centre, 3, 7, 1.6, m_spinStep, colors.textSecondary);
     }
     painter.setOpacity(busy ? 0.4 : 1.0);
     SectionMenuButton::paintFace(painter, QRectF(menu->rect), state.isHovered(menuZone) && !busy);
@@ -211,6 +211,10 @@ ArchivePage::ArchivePage(std::shared_ptr<CommunityArchivePort> port, Links links
     });
     connect(m_column, &CardColumnView::contextMenuRequested, this, &ArchivePage::showMenu);
     connect(m_port.get(), &CommunityListPort::stateChanged, this, &ArchivePage::storeChanged);
+    connect(&m_spin, &SpinnerSteps::stepped, this, [this] {
+        m_model.setSpinStep(m_spin.step());
+        m_column->viewport()->update();
+    });
     storeChanged();
 }
 
@@ -266,6 +270,7 @@ void ArchivePage::storeChanged()
     m_refresh->setLoading(m_port->isLoading() && hasItems);
     m_model.setRows(std::move(rows));
     m_model.setBusy(m_port->busyIds());
+    m_spin.setTurning(!m_port->busyIds().isEmpty());
     m_column->reload();
 }
 

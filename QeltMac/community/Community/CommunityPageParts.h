@@ -6,6 +6,7 @@
 #include "Account/SectionKey.h"
 #include "Community/CommunityViewContext.h"
 #include "SectionKit/CardColumnView.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDateTime>
@@ -64,6 +65,7 @@ public:
 
     void setRows(QList<Row> rows);
     void setBusy(const QSet<QString>& busy) { m_busy = busy; }
+    void setSpinStep(int step) { m_spinStep = step; }
     const QList<Row>& rows() const { return m_rows; }
     int count() const override { return int(m_rows.size()); }
     QString key(int index) const override { return m_rows[index].id; }
@@ -78,6 +80,7 @@ private:
 
     QList<Row> m_rows;
     QSet<QString> m_busy;
+    int m_spinStep = 0;
 };
 
 // An archive of the section: its rows in one painted column, each row's menu (details,
@@ -105,6 +108,8 @@ public:
     // Restore at once; deletion after its confirmation.
     void restore(const QString& key);
     void askDelete(const QString& key);
+    // The busy rows' spinners turn while any row is busy.
+    bool isSpinning() const { return m_spin.isTurning(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +125,7 @@ private:
     ListStates* m_states = nullptr;
     SectionRefreshButton* m_refresh = nullptr;
     Toast* m_toast = nullptr;
+    SpinnerSteps m_spin;
 };
 
 // One item's details: a centred column of rows made again whenever the details change,

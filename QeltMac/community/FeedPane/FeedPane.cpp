@@ -8,6 +8,7 @@
 #include "SafetyStores/SafetyTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -28,6 +29,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace qelt {
 
@@ -102,8 +105,17 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedSection& store, FeedPaneLinks
     empty->setSpacing(10);
     empty->addStretch(1);
     const KitColors& colors = ViewTheme::current().colors();
-    empty->addWidget(new SymbolMark(QStringLiteral("newspaper"), withOpacity(colors.primary, 0.4), 64, 54, m_empty), 0,
-                     Qt::AlignHCenter);
+    auto* mark = new SymbolMark(QStringLiteral("newspaper"), withOpacity(colors.primary, 0.4), 64, 54, m_empty);
+    // Decoration: the title under it says what the state is.
+    setAccessibleHidden(mark);
+    // Set in the 54-point system font, so it grows with the text around it.
+    const auto scaleMark = [mark] {
+        const double scale = ViewTheme::current().textScale();
+        mark->setSize(int(std::ceil(64 * scale)), 54 * scale);
+    };
+    scaleMark();
+    connect(&ViewTheme::current(), &ViewTheme::changed, mark, scaleMark);
+    empty->addWidget(mark, 0, Qt::AlignHCenter);
     auto* emptyTitle = kitLabel(FeedTexts::emptyTitle, KitTextStyle::title3, QFont::DemiBold, colors.text, m_empty);
     emptyTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(emptyTitle);

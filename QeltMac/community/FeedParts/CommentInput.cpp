@@ -95,6 +95,7 @@ SendCircle::SendCircle(QWidget* parent) : QAbstractButton(parent)
         m_step = (m_step + 1) % 12;
         update();
     });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void SendCircle::setSending(bool sending)
@@ -125,7 +126,7 @@ void SendCircle::paintEvent(QPaintEvent*)
         paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_step, colors.onPrimary);
         return;
     }
-    const double box = KitIcons::boxFor(13);
+    const double box = KitIcons::boxFor(13 * ViewTheme::current().textScale());
     KitIcons::paint(painter, QStringLiteral("paperplane.fill"),
                     QRectF((width() - box) / 2, (height() - box) / 2, box, box), colors.onPrimary);
 }
@@ -141,16 +142,14 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     strip->setContentsMargins(8, 8, 8, 8);
     auto* quote = new QVBoxLayout;
     quote->setSpacing(0);
-    // The system's caption: the user's text scale does not reach the strip.
-    QFont caption = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
-    QFont bold = caption;
-    bold.setBold(true);
+    // The caption follows the text scale while the comments are open; the quote's lines
+    // are cut again at the new size.
     m_replyName = new QLabel(m_strip);
-    m_replyName->setFont(bold);
+    followTextStyle(m_replyName, KitTextStyle::caption, QFont::Bold);
     // A name is the author's own text: markup in it is shown, never rendered.
     m_replyName->setTextFormat(Qt::PlainText);
     m_replyText = new QLabel(m_strip);
-    m_replyText->setFont(caption);
+    followTextStyle(m_replyText, KitTextStyle::caption);
     m_replyText->setTextFormat(Qt::PlainText);
     // At most two lines, the second ending in «…»; the lines follow the strip's width.
     m_replyText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -207,7 +206,7 @@ void CommentInput::setQuote(const std::optional<FeedCommentQuote>& quote)
 
 bool CommentInput::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_replyText && event->type() == QEvent::Resize)
+    if (watched == m_replyText && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
         cutReplyText();
     return QWidget::eventFilter(watched, event);
 }

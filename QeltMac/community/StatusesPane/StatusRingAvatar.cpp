@@ -136,7 +136,8 @@ void StatusRingAvatar::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.primary);
     painter.drawEllipse(badge);
-    const double plus = KitIcons::boxFor(10);
+    // The plus is set in the system font, so it follows the text scale.
+    const double plus = KitIcons::boxFor(10 * ViewTheme::current().textScale());
     m_pictures.paintIcon(painter, QStringLiteral("plus"),
                          QRectF(badge.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)), colors.onPrimary,
                          KitIcons::Weight::bold);

@@ -496,6 +496,8 @@ StatusOwnRow::StatusOwnRow(QWidget* parent) : QWidget(parent)
     m_avatar = new StatusRingAvatar(this);
     m_avatar->setAddBadge(true);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The ring and its badge are the row's picture; the row's name says what it is.
+    setAccessibleHidden(m_avatar);
     row->addWidget(m_avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

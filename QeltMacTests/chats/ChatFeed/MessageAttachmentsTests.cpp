@@ -935,6 +935,21 @@ TEST(MessageAttachmentsLayout, AMessageStillOnThisComputerShowsEachFileInOrderWi
     EXPECT_TRUE(g[1].ring.has_value());
 }
 
+// A pending row's kind symbol follows the text scale; its ring keeps 20 points, so at a
+// larger scale the row with the symbol is wider by what the symbol grew past the ring.
+TEST(MessageAttachmentsLayout, APendingRowsKindSymbolFollowsTheTextScale)
+{
+    FeedStyle style = FeedStyle::light();
+    const auto rowWidth = [&](ChatMessage::Status status) {
+        const MessageRowLayout row(
+            sendingRow({make(u"file"_qs, u"file:///tmp/d"_qs, u"d.txt"_qs)}, status), style, 600);
+        return row.attachments().tiles().at(0).rect.width();
+    };
+    EXPECT_DOUBLE_EQ(rowWidth(ChatMessage::Status::failed), rowWidth(ChatMessage::Status::sending));
+    style.textScale = 2;
+    EXPECT_DOUBLE_EQ(rowWidth(ChatMessage::Status::failed) - rowWidth(ChatMessage::Status::sending), 30 - 20);
+}
+
 TEST(MessageAttachmentsLayout, TheRingIsDrawnOverTheRowsPictureAndMovesWithoutANewOne)
 {
     const FeedStyle style = FeedStyle::light();

@@ -5,6 +5,7 @@
 #include "Channels/MacChannelPane.h"
 #include "Channels/MacChannelSettings.h"
 #include "ViewKit/ElidedLabel.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "Channels/MacWeatherView.h"
 #include "ChannelsStore/ChannelsStore.h"
@@ -206,9 +207,12 @@ TEST_F(MacChannelPaneTest, AChannelNotYetLoadedAndTheActions)
 
     show(R"({"id": "ch", "subscribed": false, "role": "admin"})", posts(1, 2));
     EXPECT_EQ(pane->bottomAction()->text(), QStringLiteral("Подписаться"));
+    // Subscribing is the prominent button, a new post a plain one.
+    EXPECT_EQ(pane->bottomAction()->look(), TextButtonLook::primary);
     pane.reset();
     show(owner, posts(1, 2));
     EXPECT_EQ(pane->bottomAction()->text(), QStringLiteral("Новая публикация"));
+    EXPECT_EQ(pane->bottomAction()->look(), TextButtonLook::secondary);
 }
 
 // The header's name stays on one line: a name a little too long shrinks (to 0.8 of the

@@ -474,12 +474,17 @@ TEST_F(CommunityPagesTest, BothArchivesListTheirRowsAndRestoreEachRowOnce)
         ASSERT_TRUE(list && list->child(0));
         EXPECT_TRUE(list->child(0)->text(QAccessible::Name).contains(c.title));
         // A second restore while the first runs sends nothing; the server's archive is empty after it.
+        // The busy row's spinner turns while its restore runs, and stops with it.
+        bool spunWhileBusy = false;
         during[c.restorePath] = [&] {
+            spunWhileBusy = page->isSpinning();
             answer(c.listPath, 200, "[]");
             page->restore(QStringLiteral("a1"));
         };
         page->restore(QStringLiteral("a1"));
         ASSERT_TRUE(waitUntil([&] { return page->column()->cardCount() == 0; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(spunWhileBusy);
+        EXPECT_FALSE(page->isSpinning());
         EXPECT_EQ(sentTo(c.restorePath), 1);
         EXPECT_EQ(page->states()->shown(), ListStates::Shown::empty);
         EXPECT_FALSE(page->toast()->message());

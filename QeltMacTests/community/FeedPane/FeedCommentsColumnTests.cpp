@@ -460,19 +460,23 @@ TEST_F(CommentsColumnTest, TheReplyStripsCancelReachedByTabIsOutlinedInTheAccent
     EXPECT_FALSE(column->input()->replyStrip()->isVisibleTo(column));
 }
 
-// The strip quotes in the system's caption, bold name over plain text, whatever the text scale.
-TEST(CommentInput, TheReplyStripKeepsTheSystemCaptionAtAnyTextScale)
+// The strip quotes in the caption, bold name over plain text, at the text scale in force,
+// also when the scale changes while the strip shows.
+TEST(CommentInput, TheReplyStripsCaptionFollowsTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
-    theme.setTextScale(1.6);
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     CommentInput input;
     input.setQuote(FeedCommentQuote{QStringLiteral("c1"), QStringLiteral("Анна"), QStringLiteral("Привет")});
-    theme.setTextScale(before);
-    const QFont caption = KitFonts::font(KitFonts::baseSize(KitTextStyle::caption), QFont::Normal);
-    for (const QLabel* label : {input.replyName(), input.replyText()}) {
-        EXPECT_EQ(label->font().pixelSize(), caption.pixelSize());
-        EXPECT_EQ(label->font().pointSizeF(), caption.pointSizeF());
+    for (const double scale : {1.6, before}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const QFont caption = theme.styleFont(KitTextStyle::caption);
+        for (const QLabel* label : {input.replyName(), input.replyText()}) {
+            EXPECT_EQ(label->font().pixelSize(), caption.pixelSize());
+            EXPECT_EQ(label->font().pointSizeF(), caption.pointSizeF());
+        }
     }
     EXPECT_TRUE(input.replyName()->font().bold());
     EXPECT_FALSE(input.replyText()->font().bold());

@@ -13,9 +13,11 @@
 #include "FeedStore/PostComposerStore.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SocialPill.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -456,6 +458,30 @@ TEST_F(FeedPaneTest, ChoosingAFamilyMakesFreshColumnsOverThatFamilysStore)
     EXPECT_EQ(pane->columns()->store().familyId(), std::optional<QString>(QStringLiteral("f2")));
     EXPECT_EQ(pane->columns()->openPost(), std::nullopt);
     EXPECT_EQ(pane->columns()->title()->text(), QStringLiteral("Смирновы"));
+}
+
+// The empty feed's newspaper is decoration, hidden from readers, and set in a font that
+// follows the text scale, also while the feed is open.
+TEST_F(FeedPaneTest, TheEmptyFeedsNewspaperIsHiddenFromReadersAndFollowsTheTextScale)
+{
+    answer(QStringLiteral("/feed"), 200, "[]");
+    FeedColumns& columns = show();
+    ASSERT_TRUE(settle([&] { return columns.content()->currentWidget() == columns.emptyState(); }));
+    SymbolMark* mark = nullptr;
+    for (SymbolMark* found : columns.emptyState()->findChildren<SymbolMark*>())
+        if (found->systemImage() == u"newspaper")
+            mark = found;
+    ASSERT_TRUE(mark);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(mark);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(2);
+    EXPECT_DOUBLE_EQ(mark->glyphSide(), 108);
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(mark->glyphSide(), 54 * before);
 }
 
 TEST_F(FeedPaneTest, AnEmptyFeedOffersTheComposerAndABlankPostCannotBePublished)

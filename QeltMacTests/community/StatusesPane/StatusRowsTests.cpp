@@ -378,6 +378,13 @@ TEST(StatusOwnRowTest, AScreenReaderMeetsAButtonWithItsPlusInside)
     for (int i = 0; i < row->childCount(); ++i)
         plus = plus || row->child(i)->text(QAccessible::Name) == "Выложить статус";
     EXPECT_TRUE(plus);
+    // The ring and its badge are the row's picture: nothing a reader meets unnamed.
+    for (int i = 0; i < row->childCount(); ++i) {
+        QAccessibleInterface* child = row->child(i);
+        if (!child->state().invisible) {
+            EXPECT_FALSE(child->text(QAccessible::Name).isEmpty()) << child->role();
+        }
+    }
 }
 
 TEST(StatusOwnRowTest, WithStatusesItOpensTheViewerAndThePlusStillPublishes)
