@@ -301,7 +301,6 @@ const ChatRowDelegate::Looks& ChatRowDelegate::looks() const
     l.lineAscent = line.ascent();
     l.rowHeight = ChatRowMetrics::rowHeight(theme.textScale());
     l.archiveRowHeight = ChatRowMetrics::archiveRowHeight();
-    l.channelRowHeight = m_channelRow.height();
     m_looks = l;
     return *m_looks;
 }
@@ -330,7 +329,9 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     // Asked for every row at each layout of the list: the heights are the looks'.
     switch (ChatListRow::Kind(index.data(ChatListModel::kindRole).toInt())) {
     case ChatListRow::Kind::archive: return {option.rect.width(), looks().archiveRowHeight};
-    case ChatListRow::Kind::channel: return {option.rect.width(), looks().channelRowHeight};
+    // Measured only once a channel row is laid out: its name's font is no chat row's, and
+    // loading it cost a list without channels its first layout.
+    case ChatListRow::Kind::channel: return {option.rect.width(), m_channelRow.height()};
     case ChatListRow::Kind::chat: break;
     }
     return {option.rect.width(), looks().rowHeight};

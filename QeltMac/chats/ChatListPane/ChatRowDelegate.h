@@ -196,7 +196,7 @@ private:
         QColor meta, accent;
         QFont name, line, lineBold, typing, stamp, stampUnread, badge, countRegular, countBold;
         double nameHeight = 0, nameAscent = 0, lineHeight = 0, lineAscent = 0;
-        int rowHeight = 0, archiveRowHeight = 0, channelRowHeight = 0;
+        int rowHeight = 0, archiveRowHeight = 0;
     };
     const Looks& looks() const;
     // The looks with fonts of their own and the theme's colours the row's texts take, for
