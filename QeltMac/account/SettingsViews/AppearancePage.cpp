@@ -9,6 +9,7 @@
 #include "Shell/ThemePort.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
@@ -103,6 +104,13 @@ QColor qcolor(const RGBAColor& color)
 
 ModeRow::ModeRow(ThemeMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode)
 {
+    // Checkable only to mark the mode in force: read as a button, the current one selected.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::ModeRow", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    setCheckable(true);
     setText(title(mode));
     setAccessibleName(title(mode));
     setCursor(Qt::PointingHandCursor);
@@ -129,7 +137,6 @@ void ModeRow::setCurrent(bool current)
     if (current == m_current)
         return;
     m_current = current;
-    setCheckable(true);
     setChecked(current);
     update();
 }

@@ -326,6 +326,32 @@ TEST(AppearancePage, TheCurrentModesCheckMarkIsSemibold)
     EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular)) << shown << " " << semibold << " " << regular;
 }
 
+// A reader meets each mode row as a button, the mode in force as the selected one; a
+// click on that row leaves it selected.
+TEST(AppearancePage, ModeRowsAreButtonsWithTheCurrentOneSelected)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    ScriptedThemes api;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    page.show();
+    ASSERT_EQ(page.modeRows().size(), 4u);
+    for (ModeRow* row : page.modeRows()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_FALSE(element->state().checkable);
+        EXPECT_EQ(bool(element->state().selected), row->isCurrent()) << row->text().toStdString();
+    }
+    page.modeRows()[0]->click();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page.modeRows()[0])->state().selected);
+    page.modeRows()[2]->click();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.modeRows()[0])->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page.modeRows()[2])->state().selected);
+}
+
 TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)
 {
     UserDefaults defaults{UserDefaults::inMemory};
