@@ -10,6 +10,7 @@
 #include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "TreeStores/KinTreeStore.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -360,4 +361,22 @@ TEST_F(FamilySettingsViewTest, ThePictureButtonsStandSideBySideWhereTheyFitAndOn
         EXPECT_GE(pick->width(), pick->sizeHint().width());
         EXPECT_GE(fallback->width(), fallback->sizeHint().width());
     }
+}
+
+// The background preview is a picture a screen reader skips; the pick button's symbol grows
+// with the text scale, as its title does.
+TEST_F(FamilySettingsViewTest, ThePreviewIsSkippedAndThePickSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    auto view = makeView();
+    QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(view->preview());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->role(), QAccessible::NoRole);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_EQ(view->pickButton()->minimumSizeHint().width(), int(KitIcons::boxFor(15 * scale)) + 28);
+    }
+    theme.setTextScale(before);
 }
