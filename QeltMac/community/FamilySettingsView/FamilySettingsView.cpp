@@ -211,6 +211,11 @@ FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& family
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     m_slider->setAccessibleName(TreeText::lightenSection);
+    // Its value is spoken as the percentage the label beside it shows.
+    setAccessibleSliderValue(m_slider, [port = std::weak_ptr<FamilySettingsPort>(m_port)](int) {
+        const std::shared_ptr<FamilySettingsPort> held = port.lock();
+        return held ? held->prefs().lightenLabel() : QString();
+    });
     m_percent = new QLabel(column);
     // The slider says the value; the label beside it would say it twice.
     setAccessibleElement(m_percent, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });

@@ -103,6 +103,11 @@ TEST_F(FamilySettingsViewTest, ShowsTheStoredPreferences)
             EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
         }
     EXPECT_EQ(view->slider()->value(), 6);
+    // The slider's value is heard as the percentage, under the section's name.
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(view->slider());
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("Прозрачность фона"));
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("30%"));
     EXPECT_FALSE(view->spinner()->isVisible());
     expectReadable(view.get());
 }
@@ -140,6 +145,8 @@ TEST_F(FamilySettingsViewTest, ADepthOutsideTheChoicesSelectsNoChipAndALightenin
         EXPECT_FALSE(chip->isSelected());
     EXPECT_EQ(view->slider()->value(), 17);
     EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("90%"));
+    // Heard as stored, as the label shows it, though the slider stops at 85.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->slider())->text(QAccessible::Value), QStringLiteral("90%"));
     EXPECT_DOUBLE_EQ(view->preview()->veil(), 0.9);
     EXPECT_TRUE(view->defaultButton()->isVisible()); // offered although the address does not resolve
     EXPECT_TRUE(view->preview()->showsDefault());
