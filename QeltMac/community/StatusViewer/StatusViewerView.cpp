@@ -177,6 +177,9 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        // Shades, bars and the centre glyph: nothing a reader needs; what it paints that
+        // says something has an element of its own.
+        setAccessibleHidden(this);
     }
 
 protected:
@@ -298,6 +301,7 @@ bool StatusViewerView::showsViews() const
 }
 QWidget* StatusViewerView::previousArrow() const { return m_previous; }
 QWidget* StatusViewerView::nextArrow() const { return m_next; }
+QWidget* StatusViewerView::overlay() const { return m_overlay; }
 
 QRect StatusViewerView::barsRect() const
 {

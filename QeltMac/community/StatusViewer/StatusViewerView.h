@@ -80,6 +80,8 @@ public:
     // The painted views and failure text as a screen reader meets them.
     QWidget* viewsElement() const { return m_viewsMark; }
     QWidget* failureElement() const { return m_failureMark; }
+    // The layer of shades, bars and the centre glyph.
+    QWidget* overlay() const;
     // What lies over the media: the shades, the bars, the centre glyph and the views.
     void paintOverlay(QPainter& painter);
     // Where the bottom block (and its shade) begins: 36 above the caption, or the pills.

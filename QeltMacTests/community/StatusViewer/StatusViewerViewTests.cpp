@@ -634,6 +634,10 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
     EXPECT_EQ(views->role(), QAccessible::StaticText);
     EXPECT_EQ(views->text(QAccessible::Name), QStringLiteral("Просмотры: 0"));
     EXPECT_TRUE(view->viewsElement()->geometry().contains(over));
+    // The painted shades, bars and centre glyph are no element a reader meets.
+    QAccessibleInterface* overlay = QAccessible::queryAccessibleInterface(view->overlay());
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->role(), QAccessible::NoRole);
 
     StatusGroup mine;
     mine.author.id = QStringLiteral("me");
