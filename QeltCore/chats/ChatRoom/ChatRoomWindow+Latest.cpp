@@ -175,11 +175,13 @@ QCoro::Task<void> ChatRoomWindow::load()
     };
     auto fetch = std::make_shared<Fetch>();
     fetch->promise->start();
-    const auto fetching = [](QPointer<ChatRoomWindow> self, std::shared_ptr<Fetch> out) -> QCoro::Task<void> {
+    const CancelToken fetchCancel;
+    const auto fetching = [](QPointer<ChatRoomWindow> self, std::shared_ptr<Fetch> out,
+                             CancelToken cancel) -> QCoro::Task<void> {
         try {
             if (!self)
                 throw CancellationError();
-            auto task = self->fetchLatestPage();
+            auto task = self->fetchLatestPage(cancel);
             out->page = co_await std::move(task);
         } catch (...) {
             out->error = std::current_exception();
@@ -187,7 +189,7 @@ QCoro::Task<void> ChatRoomWindow::load()
         out->done = true;
         out->promise->finish();
     };
-    fetching(self, fetch);
+    fetching(self, fetch, fetchCancel);
     if (!self)
         co_return;
 
@@ -208,6 +210,8 @@ QCoro::Task<void> ChatRoomWindow::load()
     if (!self)
         co_return;
     if (m_room.isClosed() || !current) {
+        // Nothing will show its page: the request goes, and the load ends once it has.
+        fetchCancel.cancel();
         if (!fetch->done) {
             QFuture<void> done = fetch->promise->future();
             co_await done;
@@ -313,7 +317,7 @@ QCoro::Task<void> ChatRoomWindow::load()
     finish();
 }
 
-QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fetchLatestPage()
+QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fetchLatestPage(CancelToken cancel)
 {
     QPointer<ChatRoomWindow> self(this);
     ChatsAPI& api = *m_room.dependencies().api;
@@ -321,18 +325,19 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomWindow::fetchLatestPage()
     const APIRequestSession session = m_room.requestSession();
     std::exception_ptr failure;
     try {
-        auto first = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
+        auto first = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, cancel));
         co_return co_await std::move(first);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_room.isClosed() || !m_room.isCurrentSession() || !isTransientFailure(failure))
+    if (cancel.isCancelled() || !self || m_room.isClosed() || !m_room.isCurrentSession()
+        || !isTransientFailure(failure))
         std::rethrow_exception(failure);
     auto pausing = m_room.sleep(0.25);
     co_await std::move(pausing);
-    if (!self || m_room.isClosed() || !m_room.isCurrentSession())
+    if (cancel.isCancelled() || !self || m_room.isClosed() || !m_room.isCurrentSession())
         throw CancellationError();
-    auto second = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
+    auto second = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, cancel));
     co_return co_await std::move(second);
 }
 

@@ -6,6 +6,7 @@
 // and the live changes the chat list's writes commit, and shows a push target's page. A
 // part of the room, made and ended with it; the room's port publishes what it holds.
 
+#include "Api/CancelToken.h"
 #include "Api/ChatStageTiming.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatPaneRoom.h"
@@ -273,7 +274,8 @@ private:
     void withdrawAhead(const ChatLiveChanges& told);
 
     CapturedAuthCommit084 authCapture() const;
-    QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
+    // Cancelling `cancel` aborts the request and the retry after it.
+    QCoro::Task<std::vector<ChatMessage>> fetchLatestPage(CancelToken cancel = CancelToken());
     QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, HistoryLatestTicket076 ticket,
                                       std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
                                       double startedAt);

@@ -8,6 +8,7 @@
 #include "ChatsApi/OutboxNotes.h"
 
 #include <span>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 
 namespace qelt::test {
@@ -159,6 +160,23 @@ TEST_F(RoomLoadingTest, ClosingOrDestroyingTheChatWhileItsPageLoadsTouchesNothin
         // The answer comes to no model.
         EXPECT_FALSE(waitUntil([] { return false; }, std::chrono::milliseconds(400)));
     }
+}
+
+// A chat closed before its stored window shows ends the newest page's request at once:
+// the load does not wait for an answer nothing will show.
+TEST_F(RoomLoadingTest, ClosingBeforeTheStoredWindowShowsEndsThePageRequest)
+{
+    seed(3, t0);
+    test::TestRoom& room = makeModel();
+    delay(pagePath, 3000);
+    QElapsedTimer timer;
+    timer.start();
+    auto loading = room.load();
+    room.close();
+    runTask(std::move(loading));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(requestCount(pagePath), 1);
+    EXPECT_TRUE(room.messages().empty());
 }
 
 TEST_F(RoomLoadingTest, ASignOutBetweenThePageRequestAndItsAnswerShowsNothing)

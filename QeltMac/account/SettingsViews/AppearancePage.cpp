@@ -9,6 +9,7 @@
 #include "Shell/ThemePort.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/KitIcons.h"
@@ -17,9 +18,7 @@
 #include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QAccessible>
-#include <QtGui/QAccessibleValueInterface>
 #include <QtGui/QHelpEvent>
-#include <QtWidgets/QAccessibleWidget>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -33,46 +32,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
-
-namespace {
-
-// The text size slider's value is spoken as the step's name, not its index.
-class TextScaleSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit TextScaleSliderAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return TextScale::fromIndex(slider()->value()).label();
-        return QAccessibleWidget::text(kind);
-    }
-    QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
-    QVariant maximumValue() const override { return slider()->maximum(); }
-    QVariant minimumValue() const override { return slider()->minimum(); }
-    QVariant minimumStepSize() const override { return slider()->singleStep(); }
-
-private:
-    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
-};
-
-const QString textScaleSliderName = QStringLiteral("textSizeSlider");
-
-QAccessibleInterface* textScaleSliderFactory(const QString&, QObject* object)
-{
-    auto* slider = qobject_cast<QSlider*>(object);
-    if (slider && slider->objectName() == textScaleSliderName)
-        return new TextScaleSliderAccessible(slider);
-    return nullptr;
-}
-
-} // namespace
 
 namespace {
 
@@ -103,6 +62,13 @@ QColor qcolor(const RGBAColor& color)
 
 ModeRow::ModeRow(ThemeMode mode, QWidget* parent) : QAbstractButton(parent), m_mode(mode)
 {
+    // Checkable only to mark the mode in force: read as a button, the current one selected.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::ModeRow", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    setCheckable(true);
     setText(title(mode));
     setAccessibleName(title(mode));
     setCursor(Qt::PointingHandCursor);
@@ -129,7 +95,6 @@ void ModeRow::setCurrent(bool current)
     if (current == m_current)
         return;
     m_current = current;
-    setCheckable(true);
     setChecked(current);
     update();
 }
@@ -215,10 +180,9 @@ TextSizeBlock::TextSizeBlock(TextScaleSetting& setting, QWidget* parent) : QWidg
     m_large = new QLabel(SettingsTexts::textSizeGlyph, this);
     m_small->setFont(KitFonts::font(12, QFont::Normal));
     m_large->setFont(KitFonts::font(20, QFont::Normal));
-    static const bool spoken = (QAccessible::installFactory(textScaleSliderFactory), true);
-    Q_UNUSED(spoken);
     m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setObjectName(textScaleSliderName);
+    // Its value is spoken as the step's name, not its index.
+    setAccessibleSliderValue(m_slider, [](int index) { return TextScale::fromIndex(index).label(); });
     m_slider->setRange(0, int(TextScale::values().size()) - 1);
     m_slider->setPageStep(1);
     m_slider->setTickPosition(QSlider::TicksBelow);
@@ -466,7 +430,9 @@ bool ThemeGridView::event(QEvent* event)
         const int index = indexAt(help->pos());
         if (index >= 0) {
             const Tile& tile = m_tiles[std::size_t(index)];
-            QToolTip::showText(help->globalPos(), AppearanceTexts::tileLabel(tile.title, tile.isDefault), this);
+            // A theme's name comes from the server: shown as written, never as markup.
+            QToolTip::showText(help->globalPos(), plainToolTip(AppearanceTexts::tileLabel(tile.title, tile.isDefault)),
+                               this);
         } else {
             QToolTip::hideText();
         }

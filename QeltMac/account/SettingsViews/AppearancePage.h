@@ -47,6 +47,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    // A click asks for the mode; only the page's answer moves the mark.
+    void nextCheckState() override {}
 
 private:
     ThemeMode m_mode;

@@ -2,6 +2,7 @@
 
 #include "Account/LegalTexts.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -108,6 +109,8 @@ DeleteAccountView::DeleteAccountView(Links links, QWidget* parent) : QWidget(par
     header->setSpacing(12);
     m_trash = new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, 24, this);
     m_trash->setWeight(KitIcons::Weight::semibold);
+    // The headline beside it says it all: a reader skips the picture.
+    setAccessibleHidden(m_trash);
     header->addWidget(m_trash);
     QLabel* headline = wrapped(LegalTexts::deleteHeadline, this);
     header->addWidget(headline, 1);

@@ -4,6 +4,7 @@
 #include "Appearance/TextScale.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemePort.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/SettingsGroup.h"
 #include "ViewKit/ViewTheme.h"
@@ -64,6 +65,7 @@ AppearanceSection::AppearanceSection(ThemePort& theme, TextScaleSetting& textSca
     auto* sizeTitle = new QLabel(SettingsTexts::textSize, group->card());
     m_slider = new QSlider(Qt::Horizontal, group->card());
     m_slider->setObjectName(QStringLiteral("textSizeSlider"));
+    setAccessibleSliderValue(m_slider, [](int index) { return TextScale::fromIndex(index).label(); });
     m_slider->setRange(0, int(TextScale::values().size()) - 1);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);

@@ -4,6 +4,7 @@
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -23,9 +24,16 @@ class BannerSymbol final : public QWidget {
 public:
     explicit BannerSymbol(QWidget* parent) : QWidget(parent)
     {
-        const int side = int(std::ceil(KitIcons::boxFor(14)));
-        setFixedSize(side, side);
+        // The line beside it says what the symbol shows.
+        setAccessibleHidden(this);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // Set in the 14-point size font of the text scale in force.
+    void setTextScale(double scale)
+    {
+        const int side = int(std::ceil(KitIcons::boxFor(14 * scale)));
+        setFixedSize(side, side);
+        update();
     }
     void setSymbol(const QString& symbol)
     {
@@ -163,8 +171,8 @@ void ChatCallBanner::restyle()
     const QColor ink = theme.colors().onPrimary;
     m_label->setFont(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
     setTextColor(m_label, ink);
-    // The button keeps the system's 14 points whatever the text scale; the line beside it grows.
-    m_join->setFont(KitFonts::font(14, QFont::DemiBold));
+    static_cast<BannerSymbol*>(m_icon)->setTextScale(theme.textScale());
+    m_join->setFont(theme.sizeFont(14, QFont::DemiBold));
     m_join->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px; }")
                               .arg(ink.name(QColor::HexArgb)));
     update();

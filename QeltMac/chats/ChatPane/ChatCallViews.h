@@ -74,6 +74,7 @@ public:
     bool wanted() const;
     QPushButton* joinButton() const { return m_join; }
     QLabel* label() const { return m_label; }
+    QWidget* symbol() const { return m_icon; }
     void join();
 
 protected:

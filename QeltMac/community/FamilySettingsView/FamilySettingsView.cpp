@@ -60,11 +60,17 @@ public:
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+            updateGeometry();
+            update();
+        });
     }
+    // The symbol stands in the title's line and grows with the text scale as the title does.
+    static double symbolBox() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(titleFont(), this);
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + KitIcons::boxFor(15))) + 6 + 28 + 2,
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + symbolBox())) + 6 + 28 + 2,
                 std::max(32, int(std::ceil(metrics.height())) + 12)};
     }
     // As the painter draws it: the theme's font over the widget's own.
@@ -73,7 +79,7 @@ public:
         return ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold).resolve(QWidget::font());
     }
     // A narrow pane squeezes the row rather than scroll sideways; the title is cut.
-    QSize minimumSizeHint() const override { return {int(KitIcons::boxFor(15)) + 28, 32}; }
+    QSize minimumSizeHint() const override { return {int(symbolBox()) + 28, 32}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -89,7 +95,7 @@ protected:
             painter.setPen(QPen(theme.colors().text, 1.5));
             painter.drawPath(capsule);
         }
-        const double box = KitIcons::boxFor(15);
+        const double box = symbolBox();
         KitIcons::paint(painter, QStringLiteral("photo"), QRectF(14, (height() - box) / 2, box, box),
                         theme.colors().onPrimary);
         painter.setFont(titleFont());
@@ -205,6 +211,11 @@ FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& family
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     m_slider->setAccessibleName(TreeText::lightenSection);
+    // Its value is spoken as the percentage the label beside it shows.
+    setAccessibleSliderValue(m_slider, [port = std::weak_ptr<FamilySettingsPort>(m_port)](int) {
+        const std::shared_ptr<FamilySettingsPort> held = port.lock();
+        return held ? held->prefs().lightenLabel() : QString();
+    });
     m_percent = new QLabel(column);
     // The slider says the value; the label beside it would say it twice.
     setAccessibleElement(m_percent, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });

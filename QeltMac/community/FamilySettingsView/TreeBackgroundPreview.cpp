@@ -1,6 +1,7 @@
 #include "FamilySettingsView/TreeBackgroundPreview.h"
 
 #include "Api/AppConfig.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QPointer>
@@ -20,8 +21,8 @@ TreeBackgroundPreview::TreeBackgroundPreview(QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // A picture only: the slider carries the value for a screen reader.
-    setAccessibleName(QString());
+    // A picture only, skipped by a screen reader: the slider carries the value.
+    setAccessibleHidden(this);
 }
 
 QImage TreeBackgroundPreview::defaultPicture()

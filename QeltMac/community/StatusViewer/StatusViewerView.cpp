@@ -12,6 +12,7 @@
 #include "Statuses/StatusesSection.h"
 #include "VideoKit/VideoSurface.h"
 #include "VideoKit/MediaPlayer.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/LinkifiedText.h"
@@ -176,6 +177,9 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        // Shades, bars and the centre glyph: nothing a reader needs; what it paints that
+        // says something has an element of its own.
+        setAccessibleHidden(this);
     }
 
 protected:
@@ -217,6 +221,13 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
     m_photoSpinner->setColor(Qt::white);
     m_photoSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_photoSpinner->hide();
+    // The views and the failure text are painted: these empty elements over them say them.
+    for (QWidget** mark : {&m_viewsMark, &m_failureMark}) {
+        *mark = new QWidget(this);
+        (*mark)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleLeaf(*mark, QAccessible::StaticText);
+        (*mark)->hide();
+    }
     connect(m_more, &QAbstractButton::clicked, this, [this] {
         const std::optional<StatusItem> item = m_model.currentItem();
         if (!item || !m_actions.menu)
@@ -290,6 +301,7 @@ bool StatusViewerView::showsViews() const
 }
 QWidget* StatusViewerView::previousArrow() const { return m_previous; }
 QWidget* StatusViewerView::nextArrow() const { return m_next; }
+QWidget* StatusViewerView::overlay() const { return m_overlay; }
 
 QRect StatusViewerView::barsRect() const
 {
@@ -372,6 +384,7 @@ void StatusViewerView::rebuild()
         connect(gate, &StatusPlaybackGate::isReadyChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
         connect(gate, &StatusPlaybackGate::hasFailedChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
         connect(gate, &StatusPlaybackGate::hasFailedChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+        connect(gate, &StatusPlaybackGate::hasFailedChanged, this, &StatusViewerView::markPainted, Qt::UniqueConnection);
         connect(gate, &StatusPlaybackGate::isPhotoHeldChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
         connect(gate, &StatusPlaybackGate::isPhotoHeldChanged, m_overlay, qOverload<>(&QWidget::update), Qt::UniqueConnection);
         connect(gate, &StatusPlaybackGate::shouldPlayChanged, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
@@ -454,7 +467,37 @@ void StatusViewerView::layoutChildren()
         const int captionHeight = m_caption->heightForWidth(captionWidth);
         m_caption->setGeometry((w - captionWidth) / 2, rowY - 12 - captionHeight, captionWidth, captionHeight);
     }
+    markPainted();
     invalidateChrome();
+}
+
+std::optional<QString> StatusViewerView::failureText() const
+{
+    const std::optional<StatusItem> item = m_model.currentItem();
+    StatusPlaybackGate* gate = m_model.gate();
+    // Only a protected story's media view or the video surface shows media; the rest is a failure.
+    if (!item || !gate || m_protected || !(item->isPhoto() ? m_photoState == PhotoState::failed : gate->hasFailed()))
+        return std::nullopt;
+    return item->isPhoto() ? StatusTexts::photoBroken : StatusTexts::statusBroken;
+}
+
+void StatusViewerView::markPainted()
+{
+    const QRect views = viewsRect();
+    m_viewsMark->setVisible(!views.isEmpty());
+    if (!views.isEmpty()) {
+        m_viewsMark->setGeometry(views);
+        m_viewsMark->setAccessibleName(viewsHelp + QStringLiteral(": ") + countText(m_model.currentItem()->views));
+    }
+    const std::optional<QString> failure = failureText();
+    m_failureMark->setVisible(failure.has_value());
+    if (failure) {
+        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
+        QRect box = metrics.boundingRect(*failure);
+        box.moveCenter(rect().center());
+        m_failureMark->setGeometry(box);
+        m_failureMark->setAccessibleName(*failure);
+    }
 }
 
 int StatusViewerView::bottomBlockTop() const
@@ -596,11 +639,10 @@ void StatusViewerView::paintOverlay(QPainter& painter)
     const ViewTheme& theme = ViewTheme::current();
     QColor dim(Qt::white);
     dim.setAlphaF(0.7);
-    // Only a protected story's media view or the video surface shows media; the rest is a failure.
-    if (!m_protected && (item->isPhoto() ? m_photoState == PhotoState::failed : gate->hasFailed())) {
+    if (const std::optional<QString> failure = failureText()) {
         painter.setPen(dim);
         painter.setFont(theme.styleFont(KitTextStyle::body));
-        painter.drawText(area, Qt::AlignCenter, item->isPhoto() ? StatusTexts::photoBroken : StatusTexts::statusBroken);
+        painter.drawText(area, Qt::AlignCenter, *failure);
     }
     // The header's and the bottom's shades, drawn once per width.
     const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
@@ -780,6 +822,7 @@ void StatusViewerView::photoArrived(const QString& id, const QImage& image)
     m_photo = image;
     m_photoState = image.isNull() ? PhotoState::failed : PhotoState::shown;
     m_photoSpinner->hide();
+    markPainted();
     update();
     m_overlay->update();
     // Its time starts once it is on screen.

@@ -77,6 +77,11 @@ public:
     bool showsViews() const;
     QWidget* previousArrow() const;
     QWidget* nextArrow() const;
+    // The painted views and failure text as a screen reader meets them.
+    QWidget* viewsElement() const { return m_viewsMark; }
+    QWidget* failureElement() const { return m_failureMark; }
+    // The layer of shades, bars and the centre glyph.
+    QWidget* overlay() const;
     // What lies over the media: the shades, the bars, the centre glyph and the views.
     void paintOverlay(QPainter& painter);
     // Where the bottom block (and its shade) begins: 36 above the caption, or the pills.
@@ -117,6 +122,10 @@ private:
     // A photo that is not a protected story: its picture through the shared image source.
     void loadPhoto(const StatusItem& item);
     void photoArrived(const QString& id, const QImage& image);
+    // "Фото не открывается" or "Статус не открывается" while the media shows it.
+    std::optional<QString> failureText() const;
+    // The elements over the painted views and failure text follow what is drawn.
+    void markPainted();
 
     StatusViewerModel& m_model;
     StatusViewerActions m_actions;
@@ -157,6 +166,8 @@ private:
     QPointer<StatusPlaybackGate> m_photoGate;
     QString m_photoID;
     KitSpinner* m_photoSpinner = nullptr;
+    QWidget* m_viewsMark = nullptr;
+    QWidget* m_failureMark = nullptr;
 };
 
 } // namespace qelt

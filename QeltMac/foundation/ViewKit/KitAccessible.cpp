@@ -4,9 +4,11 @@
 
 #include <QtCore/QHash>
 #include <QtGui/QAccessible>
+#include <QtGui/QAccessibleValueInterface>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -128,6 +130,55 @@ void setAccessibleHidden(QWidget* widget)
     setAccessibleElement(widget, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     // As for a leaf: an element made before (a badge names itself when built) goes.
     if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != QAccessible::NoRole)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+namespace {
+
+using SliderValueText = std::function<QString(int)>;
+const char* const kSliderValueText = "qeltSliderValueText";
+
+class SliderValueAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SliderValueAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value) {
+            const SliderValueText valueText = slider()->property(kSliderValueText).value<SliderValueText>();
+            if (valueText)
+                return valueText(slider()->value());
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
+};
+
+} // namespace
+
+void setAccessibleSliderValue(QSlider* slider, std::function<QString(int position)> valueText)
+{
+    slider->setProperty(kSliderValueText, QVariant::fromValue(SliderValueText(std::move(valueText))));
+    setAccessibleElement(slider, [](QWidget* widget) -> QAccessibleInterface* {
+        auto* s = qobject_cast<QSlider*>(widget);
+        return s ? new SliderValueAccessible(s) : nullptr;
+    });
+    // A slider named before this already has Qt's element: it goes, and the next question
+    // makes this one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(slider);
+        made && !dynamic_cast<SliderValueAccessible*>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -4,7 +4,10 @@
 
 #include <QtWidgets/QAccessibleWidget>
 
+#include <functional>
+
 class QAbstractButton;
+class QSlider;
 
 namespace qelt {
 
@@ -32,6 +35,10 @@ void setAccessibleHidden(QWidget* widget);
 // call control or the current page's row is not. Checked reads as selected; the press is a
 // click. For a QAbstractButton only.
 QAccessibleInterface* makeButtonAccessible(QWidget* button);
+
+// A slider whose value a reader hears as `valueText` of its position (a step's name, a
+// percentage), not as the bare number. Called before anything asks for its element.
+void setAccessibleSliderValue(QSlider* slider, std::function<QString(int position)> valueText);
 
 // A combo box named by the label it stands under (its accessible name), its choice as its
 // value: on Linux Qt reads a combo box's choice as its name, and a reader then never says

@@ -15,6 +15,9 @@
 #include "ViewKit/Toast.h"
 
 #include <QtGui/QAccessible>
+#include <QtWidgets/QToolTip>
+#include <QtGui/QTextDocument>
+#include <QtGui/QHelpEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -324,6 +327,58 @@ TEST(AppearancePage, TheCurrentModesCheckMarkIsSemibold)
     ASSERT_GT(semibold, regular);
     const int shown = tinted(drawn, box.toAlignedRect(), tint);
     EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular)) << shown << " " << semibold << " " << regular;
+}
+
+// A reader meets each mode row as a button, the mode in force as the selected one; a
+// click on that row leaves it selected.
+TEST(AppearancePage, ModeRowsAreButtonsWithTheCurrentOneSelected)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    ScriptedThemes api;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    page.show();
+    ASSERT_EQ(page.modeRows().size(), 4u);
+    for (ModeRow* row : page.modeRows()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_FALSE(element->state().checkable);
+        EXPECT_EQ(bool(element->state().selected), row->isCurrent()) << row->text().toStdString();
+    }
+    page.modeRows()[0]->click();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page.modeRows()[0])->state().selected);
+    page.modeRows()[2]->click();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(page.modeRows()[0])->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page.modeRows()[2])->state().selected);
+}
+
+// A tile's tip shows the theme's name as the server wrote it, markup and all.
+TEST(AppearancePage, ATilesTipShowsItsNameAsWritten)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale(defaults);
+    ScriptedThemes api;
+    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
+    FakeSession session;
+    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    page.resize(720, 900);
+    page.show();
+    api.answer(0, QList<ServerTheme>{theme(u"<b>Ночь</b>"_qs, u"night"_qs, false)});
+    ASSERT_EQ(page.grid()->tiles().size(), 1u);
+    const QPoint over = page.grid()->tileRect(0).center();
+    QHelpEvent help(QEvent::ToolTip, over, page.grid()->mapToGlobal(over));
+    QCoreApplication::sendEvent(page.grid(), &help);
+    // Read the tip as the tip's label renders it.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(QToolTip::text()))
+        shown.setHtml(QToolTip::text());
+    else
+        shown.setPlainText(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), AppearanceTexts::tileLabel(u"<b>Ночь</b>"_qs, false));
+    QToolTip::hideText();
 }
 
 TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)

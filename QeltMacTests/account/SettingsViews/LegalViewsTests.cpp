@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -315,6 +316,10 @@ TEST(DeleteAccountView, TheTrashFollowsTheThemeAndTheTextScale)
         if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == QStringLiteral("trash"))
             trash = mark;
     ASSERT_TRUE(trash);
+    // A picture beside the headline, skipped by a screen reader.
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(trash);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->role(), QAccessible::NoRole);
     struct Case {
         const Palette* palette;
         double scale;

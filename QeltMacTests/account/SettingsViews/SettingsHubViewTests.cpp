@@ -689,6 +689,9 @@ TEST_F(HubTest, TheAppearanceGroupSetsTheModeAndTheTextSize)
         section.sizeSlider()->setValue(index);
         EXPECT_DOUBLE_EQ(textScale.scale().value, value);
         EXPECT_EQ(section.sizeLabel()->text(), QString::fromUtf8(label));
+        // A screen reader hears the step's name, not its place.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(section.sizeSlider())->text(QAccessible::Value),
+                  QString::fromUtf8(label));
     }
     // Another window's change shows here at once.
     theme.setAppearanceKind(ThemeMode::schedule);

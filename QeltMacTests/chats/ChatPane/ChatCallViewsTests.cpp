@@ -7,8 +7,10 @@
 
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -16,6 +18,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qelt {
 namespace {
@@ -179,24 +183,27 @@ TEST(ChatCallBanner, ShowsWhileAGroupCallRunsAndJoinsWithItsMedium)
     }
 }
 
-// The banner's line follows the text scale; its button and symbol stay in the system's
-// 14 points.
-TEST(ChatCallBanner, TheJoinButtonKeepsTheSystemSizeAtAnyTextScale)
+// The banner's line, its button and its symbol all grow with the text scale; the symbol,
+// which the line beside it explains, is hidden from a reader.
+TEST(ChatCallBanner, ItsButtonAndSymbolFollowTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
     FakeChatRoom room;
     ChatCallBanner banner(route(QStringLiteral("group"), std::nullopt), &room);
-    const QFont system = KitFonts::font(14, QFont::DemiBold);
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
         theme.setTextScale(scale);
-        EXPECT_EQ(banner.joinButton()->font().pixelSize(), system.pixelSize());
-        EXPECT_EQ(banner.joinButton()->font().pointSizeF(), system.pointSizeF());
+        const QFont expected = KitFonts::font(14 * scale, QFont::DemiBold);
+        EXPECT_EQ(banner.joinButton()->font().pixelSize(), expected.pixelSize());
+        EXPECT_EQ(banner.joinButton()->font().pointSizeF(), expected.pointSizeF());
         EXPECT_EQ(banner.joinButton()->font().weight(), QFont::DemiBold);
         EXPECT_EQ(banner.label()->font(), theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+        EXPECT_EQ(banner.symbol()->width(), int(std::ceil(KitIcons::boxFor(14 * scale))));
     }
-    EXPECT_GT(QFontInfo(banner.label()->font()).pixelSize(), QFontInfo(system).pixelSize());
+    QAccessibleInterface* symbol = QAccessible::queryAccessibleInterface(banner.symbol());
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->role(), QAccessible::NoRole);
     theme.setTextScale(before);
 }
 

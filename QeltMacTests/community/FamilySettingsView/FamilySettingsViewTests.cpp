@@ -10,6 +10,7 @@
 #include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
 #include "TreeStores/KinTreeStore.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -102,6 +103,11 @@ TEST_F(FamilySettingsViewTest, ShowsTheStoredPreferences)
             EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
         }
     EXPECT_EQ(view->slider()->value(), 6);
+    // The slider's value is heard as the percentage, under the section's name.
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(view->slider());
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("Прозрачность фона"));
+    EXPECT_EQ(slider->text(QAccessible::Value), QStringLiteral("30%"));
     EXPECT_FALSE(view->spinner()->isVisible());
     expectReadable(view.get());
 }
@@ -139,6 +145,8 @@ TEST_F(FamilySettingsViewTest, ADepthOutsideTheChoicesSelectsNoChipAndALightenin
         EXPECT_FALSE(chip->isSelected());
     EXPECT_EQ(view->slider()->value(), 17);
     EXPECT_EQ(view->lightenLabel()->text(), QStringLiteral("90%"));
+    // Heard as stored, as the label shows it, though the slider stops at 85.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->slider())->text(QAccessible::Value), QStringLiteral("90%"));
     EXPECT_DOUBLE_EQ(view->preview()->veil(), 0.9);
     EXPECT_TRUE(view->defaultButton()->isVisible()); // offered although the address does not resolve
     EXPECT_TRUE(view->preview()->showsDefault());
@@ -360,4 +368,22 @@ TEST_F(FamilySettingsViewTest, ThePictureButtonsStandSideBySideWhereTheyFitAndOn
         EXPECT_GE(pick->width(), pick->sizeHint().width());
         EXPECT_GE(fallback->width(), fallback->sizeHint().width());
     }
+}
+
+// The background preview is a picture a screen reader skips; the pick button's symbol grows
+// with the text scale, as its title does.
+TEST_F(FamilySettingsViewTest, ThePreviewIsSkippedAndThePickSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    auto view = makeView();
+    QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(view->preview());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->role(), QAccessible::NoRole);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_EQ(view->pickButton()->minimumSizeHint().width(), int(KitIcons::boxFor(15 * scale)) + 28);
+    }
+    theme.setTextScale(before);
 }

@@ -309,6 +309,14 @@ TEST_F(StatusViewerViewTest, AnOrdinaryPhotoShowsItsPictureAndStartsItsTime)
         EXPECT_EQ(middle == QColor(Qt::darkGreen), c.shown) << middle.name().toStdString();
         // Fitted whole: black beside a picture wider than tall in a wider view.
         EXPECT_EQ(shot.pixelColor(40, view->height() / 2), QColor(Qt::black));
+        // The painted failure is read out too.
+        EXPECT_EQ(view->failureElement()->isVisibleTo(view.get()), !c.shown);
+        if (!c.shown) {
+            QAccessibleInterface* failure = QAccessible::queryAccessibleInterface(view->failureElement());
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->role(), QAccessible::StaticText);
+            EXPECT_EQ(failure->text(QAccessible::Name), QStringLiteral("Фото не открывается"));
+        }
         KitImageSource::setCurrent(nullptr);
     }
 }
@@ -619,6 +627,17 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
     QCoreApplication::sendEvent(view.get(), &help);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Просмотры"));
     QToolTip::hideText();
+    // A screen reader hears the painted count, as it hears the pills'.
+    QAccessibleInterface* views = QAccessible::queryAccessibleInterface(view->viewsElement());
+    ASSERT_TRUE(views);
+    EXPECT_TRUE(view->viewsElement()->isVisibleTo(view.get()));
+    EXPECT_EQ(views->role(), QAccessible::StaticText);
+    EXPECT_EQ(views->text(QAccessible::Name), QStringLiteral("Просмотры: 0"));
+    EXPECT_TRUE(view->viewsElement()->geometry().contains(over));
+    // The painted shades, bars and centre glyph are no element a reader meets.
+    QAccessibleInterface* overlay = QAccessible::queryAccessibleInterface(view->overlay());
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->role(), QAccessible::NoRole);
 
     StatusGroup mine;
     mine.author.id = QStringLiteral("me");
@@ -632,6 +651,8 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
     EXPECT_TRUE(view->showsViews());
     EXPECT_EQ(view->authorButton()->accessibleName().section(u',', 0, 0), QStringLiteral("Мой статус"));
     EXPECT_GT(whitePixels(view->grab().toImage(), viewsArea()), 0);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->viewsElement())->text(QAccessible::Name),
+              QStringLiteral("Просмотры: 7"));
 }
 
 } // namespace
