@@ -7,6 +7,7 @@
 #include "Trees/TreeText.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/TextShadow.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetricsF>
@@ -558,8 +559,9 @@ std::unique_ptr<QMenu> FormalTreeCanvasView::menuForItem(int index)
         if (!part.isEmpty())
             parts << part;
     const QString name = parts.join(u' ');
-    auto menu = std::make_unique<QMenu>(name, this);
-    menu->addAction(name.isEmpty() ? TreeText::dash : name)->setEnabled(false);
+    // A name is shown as written: an "&" in it is no shortcut mark.
+    auto menu = std::make_unique<QMenu>(plainMenuText(name), this);
+    menu->addAction(name.isEmpty() ? TreeText::dash : plainMenuText(name))->setEnabled(false);
     menu->addSeparator();
     QPointer<FormalTreeCanvasView> self(this);
     auto* edit = new TreeMenuItem(TreeText::formalEditTitle, [self, person] {

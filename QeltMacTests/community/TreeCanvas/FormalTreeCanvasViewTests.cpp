@@ -354,6 +354,23 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
     EXPECT_FALSE(f.canvas.itemIndex(f.canvas.screenRects()[0].center()));
 }
 
+TEST(FormalTreeCanvasView, TheMenusHeaderShowsANameWithAnAmpersandAsWritten)
+{
+    Fixture f;
+    FamilyTree tree = family(1, false);
+    tree.persons[0].lastName = QStringLiteral("Петров & Ко");
+    f.canvas.updateLayout(FormalTreeLayout::compute(tree), f.colors);
+    int named = -1;
+    for (int i = 0; i < int(f.canvas.nodes().size()); ++i)
+        if (f.canvas.nodes()[size_t(i)].person.id == QStringLiteral("p1"))
+            named = i;
+    std::unique_ptr<QMenu> menu = f.canvas.menuForItem(named);
+    ASSERT_TRUE(menu);
+    // Doubled, the menu draws one "&" and takes no letter as a shortcut.
+    EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Петров && Ко Иван"));
+    EXPECT_EQ(menu->title(), QStringLiteral("Петров && Ко Иван"));
+}
+
 TEST(FormalTreeCanvasView, PanningAFiveThousandCardTreeKeepsItsBitmapsWithinTheBudget)
 {
     Fixture f;
