@@ -2,10 +2,11 @@
 // The version of this client as the server is told it, and the owner session
 // the report belongs to.
 
-#include "Push/InstallationPayload077.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
+
+#include <optional>
 
 namespace qelt {
 
@@ -13,14 +14,20 @@ struct ClientVersion068 {
     QString versionName;
     qint64 versionCode = 0;
 
-    // {"platform", "versionName", "versionCode", "channel"}: this desktop client
-    // reports its own platform "macos" and the channel "site" it is distributed on.
+    // The version as the server takes it: a name of ASCII digits and dots without an
+    // empty part, untrimmed, starting with a digit; a code of ASCII digits worth at
+    // least 1 (an overflow is refused). Anything else gives none.
+    static std::optional<ClientVersion068> make(const std::optional<QString>& versionName,
+                                                const std::optional<QString>& versionCode);
+
+    // The body of the API client's report, as the phone edition sends it; this desktop
+    // client posts its own (MacClientVersion068).
     JSONValue payload() const
     {
-        return JSONValue::object({{QStringLiteral("platform"), rawValue(clientPlatform077)},
+        return JSONValue::object({{QStringLiteral("platform"), QStringLiteral("ios")},
                                   {QStringLiteral("versionName"), versionName},
                                   {QStringLiteral("versionCode"), versionCode},
-                                  {QStringLiteral("channel"), QStringLiteral("site")}});
+                                  {QStringLiteral("channel"), QStringLiteral("appstore")}});
     }
 
     friend bool operator==(const ClientVersion068&, const ClientVersion068&) = default;

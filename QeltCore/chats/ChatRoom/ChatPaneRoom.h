@@ -142,7 +142,7 @@ public:
     virtual void clearSelection() = 0;
     virtual void pinnedBarTapped() = 0;
     // The messages on screen now, and whether the chat is on screen at all.
-    virtual void updateReadViewport(const QSet<QString>& visibleIds, bool visible) = 0;
+    virtual void updateReadViewport121(bool visible, const QSet<QString>& visibleIds) = 0;
     // The rows on screen whose quoted messages the room should find, whether the
     // composer's reply counts, and whether the chat is on screen at all.
     virtual void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active);

@@ -127,7 +127,7 @@ public:
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
     void pinnedBarTapped() override;
-    void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override
+    void updateReadViewport121(bool visible, const QSet<QString>& visibleIds) override
     {
         setHeaderVisible121(visible);
         m_reading.updateViewport(visibleIds, visible);

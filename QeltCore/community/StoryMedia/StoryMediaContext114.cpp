@@ -83,7 +83,7 @@ std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api, cons
         // already on its way.
         reset(context.get(), [held = QPointer<StoryMediaContext114>(context.get())] {
             if (held)
-                held->reset();
+                held->resetOwner();
         });
     }
     return context;
@@ -129,10 +129,10 @@ void StoryMediaContext114::setVisible(bool visible)
 void StoryMediaContext114::watchOwner()
 {
     if (capture() != m_owner)
-        reset();
+        resetOwner();
 }
 
-void StoryMediaContext114::reset()
+void StoryMediaContext114::resetOwner()
 {
     m_owner = capture();
     m_admitted.clear();

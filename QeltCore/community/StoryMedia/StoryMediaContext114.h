@@ -58,7 +58,7 @@ public:
     // Loaders meant to load resume when it becomes visible; all are revoked when hidden.
     void setVisible(bool visible);
     // A new owner: the cache is emptied and every loader is revoked.
-    void reset();
+    void resetOwner();
 
     // Called by the loaders.
     void enroll(StoryMediaLoader114* loader);

@@ -43,15 +43,15 @@ TEST_F(RoomHeaderTest, BeforeAnyReportTheHeaderWorksAndShowingItAgainReloadsPins
     ASSERT_TRUE(room.peerPresence());
     EXPECT_TRUE(room.peerPresence()->online);
 
-    room.updateReadViewport({}, true);
+    room.updateReadViewport121(true, {});
     runTask(room.settle());
     EXPECT_EQ(requestCount(pinsPath), 1) << "visible while visible starts nothing";
-    room.updateReadViewport({}, false);
-    room.updateReadViewport({}, true);
+    room.updateReadViewport121(false, {});
+    room.updateReadViewport121(true, {});
     runTask(room.settle());
     EXPECT_EQ(requestCount(pinsPath), 2);
     EXPECT_EQ(requestCount(presencePath), 2);
-    room.updateReadViewport({}, true);
+    room.updateReadViewport121(true, {});
     runTask(room.settle());
     EXPECT_EQ(requestCount(presencePath), 2);
 }
@@ -65,7 +65,7 @@ TEST_F(RoomHeaderTest, HidingTheHeaderCancelsItsRunningRequestAndDropsTheAnswer)
     auto refreshing = room.presence().refreshPeerPresence();
     ASSERT_TRUE(waitUntil([&] { return requestCount(presencePath) == 2; }));
     EXPECT_EQ(room.headerTaskCount(), 1);
-    room.updateReadViewport({}, false);
+    room.updateReadViewport121(false, {});
     runTask(std::move(refreshing), std::chrono::seconds(5));
     EXPECT_EQ(room.headerTaskCount(), 0);
     EXPECT_FALSE(room.peerPresence());

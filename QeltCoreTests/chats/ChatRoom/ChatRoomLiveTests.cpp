@@ -565,10 +565,10 @@ TEST_F(RoomLiveTest, APinEventIsShownOnlyWhileTheHeaderIsAdmitted)
                                    {QStringLiteral("createdAt"), JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))},
                                    {QStringLiteral("pinnedAt"), JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}});
     const auto payload = [&] { return chatPayload({{QStringLiteral("pins"), JSONValue(JSONArray{pin})}}); };
-    room.updateReadViewport({}, false);
+    room.updateReadViewport121(false, {});
     deliver(room, QStringLiteral("message:pinned"), payload());
     EXPECT_TRUE(room.pinsRaw().empty());
-    room.updateReadViewport({}, true);
+    room.updateReadViewport121(true, {});
     runTask(room.settle());
     deliver(room, QStringLiteral("message:pinned"), payload());
     ASSERT_EQ(room.pinsRaw().size(), 1u);

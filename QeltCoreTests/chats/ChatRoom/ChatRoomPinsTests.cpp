@@ -89,7 +89,7 @@ TEST_F(RoomPinsTest, APinAnswerArrivingAfterTheHeaderHidOrTheSessionEndedIsDropp
                     QJsonObject{{"path", "/api/chats/c1/messages/" + target.id + "/pin"}, {"ms", 300}});
     auto pinning = room.pin(target, ChatPins::defaultDuration);
     ASSERT_TRUE(waitUntil([&] { return requestCount("/api/chats/c1/messages/" + target.id + "/pin") == 1; }));
-    room.updateReadViewport({}, false);
+    room.updateReadViewport121(false, {});
     runTask(std::move(pinning));
     EXPECT_TRUE(room.pins().empty());
     EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 0);

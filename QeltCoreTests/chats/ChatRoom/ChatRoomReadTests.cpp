@@ -77,18 +77,18 @@ TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
 {
     test::TestRoom& room = loadedModel();
     ASSERT_EQ(room.messages().size(), 3u);
-    room.updateReadViewport({room.messages().front().id}, true);
+    room.updateReadViewport121(true, {room.messages().front().id});
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 0);
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 1);
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 1);
     // Back on screen after being hidden, the same message may be marked again.
-    room.updateReadViewport({}, false);
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(false, {});
+    room.updateReadViewport121(true, allIds(room));
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 2);
 }
@@ -123,7 +123,7 @@ TEST_F(RoomReadTest, AChatOpenedFromAFreshInboxWindowMarksWhatIsInViewAtOnce)
     QSet<QString> inView;
     for (const ChatMessage& m : page)
         inView.insert(m.id);
-    room.updateReadViewport(inView, true);
+    room.updateReadViewport121(true, inView);
     runTask(room.load());
     runTask(room.settle());
 
@@ -156,7 +156,7 @@ TEST_F(RoomReadTest, AnEmptyChatOpenedFromAFreshInboxWindowIsMarkedReadAtOnce)
     models.push_back(std::move(owned));
     room.setSleep(clock.sleep());
     runTask(room.prepare());
-    room.updateReadViewport({}, true);
+    room.updateReadViewport121(true, {});
     runTask(room.load());
     runTask(room.settle());
 
@@ -172,7 +172,7 @@ TEST_F(RoomReadTest, AMessageSeenWhileTheChecksRunIsMarkedOnceTheyStop)
     runTask(room.settle());
     ASSERT_EQ(room.messages().size(), 3u);
     tails.slow = true;
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     // While the list's tail is being built a new message arrives and is scrolled into view;
     // the tail then already names it.
     tails.lastMessageId = QStringLiteral("m4");
@@ -184,7 +184,7 @@ TEST_F(RoomReadTest, AMessageSeenWhileTheChecksRunIsMarkedOnceTheyStop)
                                          {QStringLiteral("createdAt"),
                                           JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}})));
     ASSERT_TRUE(waitUntil([&] { return room.messages().size() == 4u; }));
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     ASSERT_TRUE(waitUntil([&] { return requestCount(readPath) == 1; }));
     settleLive(room);
     EXPECT_EQ(requestCount(readPath), 1);
@@ -195,11 +195,11 @@ TEST_F(RoomReadTest, AnAcceptedMarkShowsTheChatReadInTheListAndAFailedOneDoesNot
 {
     test::TestRoom& room = loadedModel();
     server->force(readPath, answer(403, messageBody("нет")));
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     runTask(room.settle());
     EXPECT_TRUE(tails.markedRead.empty());
-    room.updateReadViewport({}, false);
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(false, {});
+    room.updateReadViewport121(true, allIds(room));
     runTask(room.settle());
     ASSERT_EQ(tails.markedRead.size(), 1u);
     EXPECT_EQ(tails.markedRead[0].first, QStringLiteral("c1"));
@@ -210,7 +210,7 @@ TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
 {
     test::TestRoom& room = loadedModel();
     server->force(readPath, answer(503, messageBody("занято"), 0, 2));
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
     EXPECT_EQ(requestCount(readPath), 1);
     clock.advance(0.35);
@@ -222,10 +222,10 @@ TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
 TEST_F(RoomReadTest, AHiddenOrClosedChatMarksNothing)
 {
     test::TestRoom& room = loadedModel();
-    room.updateReadViewport(allIds(room), false);
+    room.updateReadViewport121(false, allIds(room));
     runTask(room.settle());
     room.close();
-    room.updateReadViewport(allIds(room), true);
+    room.updateReadViewport121(true, allIds(room));
     runTask(room.settle());
     EXPECT_EQ(requestCount(readPath), 0);
 }
@@ -245,7 +245,7 @@ TEST_F(RoomReadTest, ARoomKeptForASendMarksNothingRead)
     runTask(room->load());
     room->open();
     runTask(room->settle());
-    room->updateReadViewport(allIds(*room), true);
+    room->updateReadViewport121(true, allIds(*room));
     runTask(room->settle());
     ASSERT_EQ(requestCount(readPath), 1);
     QPointer<test::TestRoom> alive(room);
@@ -261,7 +261,7 @@ TEST_F(RoomReadTest, ARoomKeptForASendMarksNothingRead)
                                          {QStringLiteral("createdAt"),
                                           JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}})));
     waitUntil([&] { return !ingest->isApplyingEvents(); });
-    room->updateReadViewport(allIds(*room), true);
+    room->updateReadViewport121(true, allIds(*room));
     runTask(room->settle());
     EXPECT_EQ(room->messages().size(), 3u);
     EXPECT_EQ(requestCount(readPath), 1);

@@ -113,7 +113,7 @@ TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadM
     QSet<QString> shown;
     for (const ChatMessage& m : a.messages())
         shown.insert(m.id);
-    a.updateReadViewport(shown, true);
+    a.updateReadViewport121(true, shown);
     ASSERT_TRUE(waitUntil([&] {
         return chatDelivery(b.messages().back(), b.reading().peerReadAt(), b.reading().peerDeliveredAt()) == ChatDelivery::read;
     }));

@@ -11,35 +11,10 @@ Q_LOGGING_CATEGORY(lcClientVersion, "ru.soluvan.qelt.clientversion")
 
 namespace qelt {
 
-namespace {
-
-bool asciiDigits(QStringView text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-} // namespace
-
 MacClientVersion068::MacClientVersion068(QString versionName, QString buildNumber, Uptime uptime)
     : m_versionName(std::move(versionName)), m_buildNumber(std::move(buildNumber)),
       m_uptime(uptime ? std::move(uptime) : Uptime(&MacClientVersion068::machineUptime))
 {
-}
-
-std::optional<ClientVersion068> MacClientVersion068::validated(const QString& versionName, const QString& buildNumber)
-{
-    if (versionName.isEmpty() || !versionName[0].isDigit())
-        return std::nullopt;
-    for (const QStringView part : QStringView(versionName).split(u'.'))
-        if (!asciiDigits(part))
-            return std::nullopt;
-    if (!asciiDigits(buildNumber))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 code = buildNumber.toLongLong(&ok);
-    if (!ok || code < 1)
-        return std::nullopt;
-    return ClientVersion068{versionName, code};
 }
 
 double MacClientVersion068::machineUptime()
@@ -53,7 +28,7 @@ QCoro::Task<void> MacClientVersion068::report(AuthSession& auth, APIClient& api)
 {
     if (auth.status() != AuthSession::Status::authenticated)
         co_return;
-    const std::optional<ClientVersion068> version = validated(m_versionName, m_buildNumber);
+    const std::optional<ClientVersion068> version = ClientVersion068::make(m_versionName, m_buildNumber);
     if (!version)
         co_return;
     const APIRequestSession session = api.requestSession();

@@ -28,11 +28,6 @@ public:
     // Without an uptime source the monotonic clock is read.
     explicit MacClientVersion068(QString versionName, QString buildNumber, Uptime uptime = {});
 
-    // The version as the server takes it: a name of ASCII digits and dots without an
-    // empty part, untrimmed, starting with a digit; a build of ASCII digits worth at
-    // least 1 (an overflow is refused).
-    static std::optional<ClientVersion068> validated(const QString& versionName, const QString& buildNumber);
-
     // Never throws; every refusal and failure ends without a word.
     QCoro::Task<void> report(AuthSession& auth, APIClient& api);
 

@@ -6,6 +6,8 @@
 #include "CallScreen/LayerTransition.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallViews/CallViewColors.h"
+#include "ViewKit/HiddenAccessible.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QLinearGradient>
@@ -153,7 +155,8 @@ CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWid
             m_controls.showChrome();
         },
         this);
-    m_hiddenLayer->setAccessibleName(QString());
+    // Only a click target: screen readers reach the controls through the bar and Escape.
+    setAccessibleElement(m_hiddenLayer, [](QWidget* w) -> QAccessibleInterface* { return new HiddenAccessible(w); });
     m_hiddenBar = make(makers.hiddenChromeBar);
     // The controls come and go in 0.3 s: the header slides from the top, under reduce
     // motion too, the shade and the hidden controls' bar fade.

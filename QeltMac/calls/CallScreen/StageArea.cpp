@@ -163,7 +163,12 @@ StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* paren
 
     connect(&controls, &CallScreenControls::changed, this, &StageArea::refresh);
     connect(&controls.call(), &CallScreenState::objectWillChange, this, &StageArea::refresh);
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, &StageArea::refresh);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        // The two texts follow a change of the text scale, as the cards' own do.
+        m_heldTitle->setFont(callFont(14));
+        m_waitingError->setFont(callFont(14));
+        refresh();
+    });
     refresh();
 }
 

@@ -307,7 +307,7 @@ void ChatFeedView::report()
         QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&changed);
     }
-    m_room->updateReadViewport(seen, m_windowVisible);
+    m_room->updateReadViewport121(m_windowVisible, seen);
     m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
 }
 

@@ -326,7 +326,7 @@ void ChatFeedView::detach()
     if (m_room) {
         disconnect(m_room, nullptr, this, nullptr);
         disconnect(m_room, nullptr, viewport(), nullptr);
-        m_room->updateReadViewport({}, false);
+        m_room->updateReadViewport121(false, {});
         m_room->updateReplySourceDemand({}, false, false);
     }
     m_visibleRows.clear();

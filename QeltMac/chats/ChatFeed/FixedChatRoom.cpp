@@ -55,7 +55,7 @@ void FixedChatRoom::clearSelection()
     Q_EMIT selectedChanged();
 }
 
-void FixedChatRoom::updateReadViewport(const QSet<QString>& visibleIds, bool visible)
+void FixedChatRoom::updateReadViewport121(bool visible, const QSet<QString>& visibleIds)
 {
     reports.push_back({visibleIds, visible});
 }

@@ -67,7 +67,7 @@ public:
     void toggleSelected(const QString& messageId) override;
     void clearSelection() override;
     void pinnedBarTapped() override {}
-    void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
+    void updateReadViewport121(bool visible, const QSet<QString>& visibleIds) override;
     void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active) override;
 
     // --- set from outside ---

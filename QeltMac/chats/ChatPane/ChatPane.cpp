@@ -402,10 +402,8 @@ void ChatPane::restyleNotes()
     m_moderationHint->setPalette(hint);
     m_moderationHint->setFont(theme.styleFont(KitTextStyle::footnote));
     if (m_readOnlyNote) {
-        // The system's footnote size: it does not follow the text scale.
-        QFont font = m_readOnlyNote->font();
-        font.setPixelSize(int(KitFonts::baseSize(KitTextStyle::footnote)));
-        m_readOnlyNote->setFont(font);
+        // The footnote size, at the text scale in force as every text of the pane.
+        m_readOnlyNote->setFont(theme.styleFont(KitTextStyle::footnote));
         QPalette note = m_readOnlyNote->palette();
         note.setColor(QPalette::WindowText, colors.textSecondary);
         m_readOnlyNote->setPalette(note);

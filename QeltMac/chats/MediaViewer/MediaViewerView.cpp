@@ -1,6 +1,7 @@
 #include "MediaViewer/MediaViewerView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ChatInfo/ChatGallery.h"
 #include "ChatInfo/MediaFavorites.h"
@@ -37,6 +38,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -50,7 +52,6 @@ const QString copyText = QStringLiteral("Скопировать");
 const QString saveText = QStringLiteral("Сохранить как…");
 const QString revealText = QStringLiteral("Показать в папке");
 
-const QString photoFailedText = QStringLiteral("Не удалось загрузить фото");
 const QString videoFailedText = QStringLiteral("Не удалось загрузить видео");
 
 bool isVideo(const Attachment& attachment) { return attachment.kind == QLatin1String("video"); }
@@ -126,8 +127,13 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     followTextStyle(m_photoFailed, KitTextStyle::body);
     m_photoFailed->setAlignment(Qt::AlignCenter);
     m_photoFailed->setWordWrap(true);
-    m_photoFailed->setText(photoFailedText);
+    m_photoFailed->setText(ChatGallery::Texts::loadFailed);
     m_photoFailed->hide();
+    // The failure's symbol is as large as the text scale makes it.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        place();
+        update();
+    });
 
     m_topBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_topBar);
@@ -266,7 +272,7 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
         if (!m_video && m_shows == Shows::picture)
             return;
         // A picture's failure is its one text under the symbol; a video says why.
-        fail(m_video ? videoFailedText + QStringLiteral(". ") + reason : photoFailedText);
+        fail(m_video ? videoFailedText + QStringLiteral(". ") + reason : ChatGallery::Texts::loadFailed);
     });
     connect(&m_state, &ViewerState::indexChanged, this, &MediaViewerView::showCurrent);
     connect(&m_state, &ViewerState::itemsChanged, this, &MediaViewerView::showCurrent);
@@ -477,7 +483,7 @@ void MediaViewerView::place()
     m_photoFailedSymbol = {};
     if (photoFailed) {
         // The symbol, 8 points and the text, centred as one column.
-        constexpr int symbol = 40;
+        const int symbol = int(std::lround(40 * ViewTheme::current().textScale()));
         constexpr int spacing = 8;
         const QRect column = layout.stage.adjusted(40, 0, -40, 0);
         const int textHeight = m_photoFailed->heightForWidth(column.width());

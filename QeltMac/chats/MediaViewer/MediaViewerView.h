@@ -67,6 +67,8 @@ public:
 
     Shows shows() const { return m_shows; }
     QString statusText() const;
+    // Where the failed picture's symbol is drawn; empty while no failure shows.
+    QRect photoFailedSymbol() const { return m_photoFailedSymbol; }
     // A picture is loading: the spinner turns in place of any text.
     bool spinning() const;
     ZoomImageView* picture() const { return m_picture; }

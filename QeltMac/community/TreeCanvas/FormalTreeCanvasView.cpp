@@ -7,6 +7,7 @@
 #include "Trees/TreeText.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/TextShadow.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetricsF>
@@ -534,7 +535,7 @@ std::optional<QRectF> FormalTreeCanvasView::contentRect() const
     return QRectF(QPointF(margin, margin), m_layout->canvasSize);
 }
 
-std::optional<int> FormalTreeCanvasView::itemIndex(QPointF point) const
+std::optional<int> FormalTreeCanvasView::cardIndex(QPointF point) const
 {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
         if (!m_hidden[size_t(i)] && m_screenRects[size_t(i)].contains(point))
@@ -542,13 +543,13 @@ std::optional<int> FormalTreeCanvasView::itemIndex(QPointF point) const
     return std::nullopt;
 }
 
-void FormalTreeCanvasView::activateItem(int index)
+void FormalTreeCanvasView::didTapCard(int index)
 {
     if (index >= 0 && index < int(m_nodes.size()) && onTap)
         onTap(m_nodes[size_t(index)].person);
 }
 
-std::unique_ptr<QMenu> FormalTreeCanvasView::menuForItem(int index)
+std::unique_ptr<QMenu> FormalTreeCanvasView::menuForCard(int index)
 {
     if (index < 0 || index >= int(m_nodes.size()))
         return nullptr;
@@ -558,8 +559,9 @@ std::unique_ptr<QMenu> FormalTreeCanvasView::menuForItem(int index)
         if (!part.isEmpty())
             parts << part;
     const QString name = parts.join(u' ');
-    auto menu = std::make_unique<QMenu>(name, this);
-    menu->addAction(name.isEmpty() ? TreeText::dash : name)->setEnabled(false);
+    // A name is shown as written: an "&" in it is no shortcut mark.
+    auto menu = std::make_unique<QMenu>(plainMenuText(name), this);
+    menu->addAction(name.isEmpty() ? TreeText::dash : plainMenuText(name))->setEnabled(false);
     menu->addSeparator();
     QPointer<FormalTreeCanvasView> self(this);
     auto* edit = new TreeMenuItem(TreeText::formalEditTitle, [self, person] {

@@ -26,10 +26,10 @@ TEST(MacClientVersion068, ValidatesTheVersionAndTheBuild)
         {"", "310", false},      {"2.4.1\n", "310", false},
     };
     for (const Case& c : cases) {
-        const auto version = MacClientVersion068::validated(QString::fromUtf8(c.name), QString::fromUtf8(c.build));
+        const auto version = ClientVersion068::make(QString::fromUtf8(c.name), QString::fromUtf8(c.build));
         EXPECT_EQ(version.has_value(), c.valid) << c.name << " / " << c.build;
     }
-    EXPECT_EQ(MacClientVersion068::validated(QStringLiteral("2.4.1"), QStringLiteral("0310"))->versionCode, 310);
+    EXPECT_EQ(ClientVersion068::make(QStringLiteral("2.4.1"), QStringLiteral("0310"))->versionCode, 310);
 }
 
 class MacClientVersionTest : public test::AccountTest {

@@ -117,6 +117,20 @@ TEST(CallScreenView, WithHiddenControlsAClickAnywhereShowsThemAndReachesNothingB
     EXPECT_EQ(screen.childAt(450, 630), screen.hiddenChromeBar());
 }
 
+TEST(CallScreenView, ScreenReadersSkipTheLayerThatStandsForTheHiddenControls)
+{
+    FixedCallScreenControls controls;
+    controls.chrome = false;
+    CallScreenView screen(controls, makers());
+    screen.resize(900, 640);
+    screen.show();
+    ASSERT_TRUE(screen.hiddenLayer()->isVisible());
+    QAccessibleInterface* layer = QAccessible::queryAccessibleInterface(screen.hiddenLayer());
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->state().invisible);
+    EXPECT_FALSE(layer->state().focusable);
+}
+
 TEST(CallScreenView, MovingThePointerOverAnyLayerBringsTheControlsBack)
 {
     FixedCallScreenControls controls;

@@ -6,6 +6,7 @@
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -294,4 +295,35 @@ TEST(StageArea, TheHeldCallBarAndTheWaitingErrorAreAsWideAsTheirContentAndCentre
     EXPECT_GE(error->height(), 2 * error->fontMetrics().height() + 20 - 1);
     EXPECT_LE(held->width(), 240 - 2 * 12);
     EXPECT_GE(held->geometry().left(), 12);
+}
+
+TEST(StageArea, TheHeldCallBarAndTheWaitingErrorFollowAChangeOfTheTextScale)
+{
+    Office o;
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    o.me.coordinator->answer(QStringLiteral("dm-4"), false, QStringLiteral("u4"),
+                             WaitingCall::make(QStringLiteral("dm-4"), QStringLiteral("c4"), QStringLiteral("u4"), false),
+                             false);
+    ASSERT_TRUE(o.me.coordinator->heldCall());
+    ASSERT_TRUE(o.me.coordinator->waitingError());
+    CoordinatorCallState call(o.me.coordinator, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+    FixedCallScreenControls controls;
+    controls.otherCall = &call;
+    controls.tileList = tilesOf(2);
+    StageArea area(controls, allLayers());
+    area.resize(900, 700);
+    area.show();
+    QLabel* title = area.heldCallBar()->findChild<QLabel*>();
+    QLabel* error = area.waitingError();
+    const double titleBefore = title->font().pointSizeF();
+    const double errorBefore = error->font().pointSizeF();
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(before * 1.5);
+    EXPECT_NEAR(title->font().pointSizeF(), titleBefore * 1.5, 0.01);
+    EXPECT_NEAR(error->font().pointSizeF(), errorBefore * 1.5, 0.01);
+    theme.setTextScale(before);
 }

@@ -8,6 +8,7 @@
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 #include "FakeChatRoom.h"
 
 #include <QtCore/QMimeData>
@@ -525,6 +526,19 @@ TEST(ChatPaneInput, ReadOnlyChatsAndTheSystemAccountShowTheNoteInsteadOfTheField
             EXPECT_EQ(pane.readOnlyNote()->text(), u"Официальные уведомления VAMO"_qs);
         }
     }
+}
+
+TEST(ChatPaneInput, TheReadOnlyNoteFollowsTheTextScale)
+{
+    FakeChatRoom room;
+    ChatPane pane(ChatRoute::make(u"s1"_qs, SystemAccount066::title, SystemAccount066::peerID, u"direct"_qs), &room);
+    ASSERT_TRUE(pane.readOnlyNote());
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(before * 1.5);
+    EXPECT_EQ(pane.readOnlyNote()->font(), theme.styleFont(KitTextStyle::footnote));
+    theme.setTextScale(before);
+    EXPECT_EQ(pane.readOnlyNote()->font(), theme.styleFont(KitTextStyle::footnote));
 }
 
 TEST(ChatPaneInput, TheModerationHintShowsUnderTheFeedOnlyWhileThereIsOne)

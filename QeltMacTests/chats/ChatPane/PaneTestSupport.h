@@ -80,7 +80,7 @@ public:
         Q_EMIT editingChanged();
     }
     void pinnedBarTapped() override {}
-    void updateReadViewport(const QSet<QString>&, bool) override {}
+    void updateReadViewport121(bool, const QSet<QString>&) override {}
 
 protected:
     std::vector<ChatMessage> m_messages;

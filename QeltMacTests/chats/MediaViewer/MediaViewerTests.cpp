@@ -21,6 +21,8 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QCoro/QCoroTimer>
+#include <cmath>
+
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -419,6 +421,19 @@ TEST_F(ViewerScreen, APictureLoadsUnderASpinnerAndFailsWithItsOneText)
     EXPECT_FALSE(view.spinning());
     EXPECT_EQ(view.statusText(), "Не удалось загрузить фото");
     EXPECT_FALSE(view.picture()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerScreen, TheFailedPicturesSymbolFollowsTheTextScale)
+{
+    files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
+    state.show(photos(1), 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    EXPECT_EQ(view.photoFailedSymbol().width(), int(std::lround(40 * before)));
+    theme.setTextScale(before * 1.5);
+    EXPECT_EQ(view.photoFailedSymbol().width(), int(std::lround(40 * before * 1.5)));
+    theme.setTextScale(before);
 }
 
 // A thumbnail the cache already keeps shows at once; the full picture replaces it, and

@@ -310,16 +310,16 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
     tree.persons[1].lastName.clear();
     f.canvas.updateLayout(FormalTreeLayout::compute(tree), f.colors);
     const QRectF first = f.canvas.screenRects()[0];
-    EXPECT_EQ(f.canvas.itemIndex(first.center()), 0);
-    EXPECT_FALSE(f.canvas.itemIndex(first.topRight() + QPointF(10, 1))); // the gap between cards
-    f.canvas.activateItem(0);
+    EXPECT_EQ(f.canvas.cardIndex(first.center()), 0);
+    EXPECT_FALSE(f.canvas.cardIndex(first.topRight() + QPointF(10, 1))); // the gap between cards
+    f.canvas.didTapCard(0);
     EXPECT_EQ(f.taps, std::vector<QString>{f.canvas.nodes()[0].person.id});
 
     int empty = -1;
     for (int i = 0; i < int(f.canvas.nodes().size()); ++i)
         if (f.canvas.nodes()[size_t(i)].person.id == QStringLiteral("p2"))
             empty = i;
-    std::unique_ptr<QMenu> menu = f.canvas.menuForItem(empty);
+    std::unique_ptr<QMenu> menu = f.canvas.menuForCard(empty);
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions()[0]->text(), TreeText::dash);
     EXPECT_EQ(menu->title(), QString());
@@ -351,7 +351,24 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
         EXPECT_NE(item.index, 0);
     f.canvas.driver().zoomTo(1, corner, QPointF(-132 - 25, 0));
     EXPECT_TRUE(f.canvas.isCardHidden(0));
-    EXPECT_FALSE(f.canvas.itemIndex(f.canvas.screenRects()[0].center()));
+    EXPECT_FALSE(f.canvas.cardIndex(f.canvas.screenRects()[0].center()));
+}
+
+TEST(FormalTreeCanvasView, TheMenusHeaderShowsANameWithAnAmpersandAsWritten)
+{
+    Fixture f;
+    FamilyTree tree = family(1, false);
+    tree.persons[0].lastName = QStringLiteral("Петров & Ко");
+    f.canvas.updateLayout(FormalTreeLayout::compute(tree), f.colors);
+    int named = -1;
+    for (int i = 0; i < int(f.canvas.nodes().size()); ++i)
+        if (f.canvas.nodes()[size_t(i)].person.id == QStringLiteral("p1"))
+            named = i;
+    std::unique_ptr<QMenu> menu = f.canvas.menuForCard(named);
+    ASSERT_TRUE(menu);
+    // Doubled, the menu draws one "&" and takes no letter as a shortcut.
+    EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Петров && Ко Иван"));
+    EXPECT_EQ(menu->title(), QStringLiteral("Петров && Ко Иван"));
 }
 
 TEST(FormalTreeCanvasView, PanningAFiveThousandCardTreeKeepsItsBitmapsWithinTheBudget)

@@ -161,7 +161,7 @@ TEST_F(ChatPaneTwoClientTest, TextsArriveOnceInOrderAndTheTickTurnsToReadWhenThe
     EXPECT_NE(*row(answerId)->ticks(), ChatDelivery::read);
 
     // Boris sees it: Alice's tick turns to read.
-    b.updateReadViewport(QSet<QString>{boris->accepted(answer)->id}, true);
+    b.updateReadViewport121(true, QSet<QString>{boris->accepted(answer)->id});
     ASSERT_TRUE(waitUntil([&] { return row(answerId) && row(answerId)->ticks() == ChatDelivery::read; }, patience));
 
     // Alice's feed showed Boris's texts: his ticks turn to read too.
@@ -367,7 +367,7 @@ TEST_F(ChatPaneTwoClientTest, WhenTheOtherSideReadsTheListRowsTickTurnsToReadAsT
     ASSERT_TRUE(waitUntil([&] { return listRow() && listRow()->lastMessageId == id; }, patience));
     EXPECT_EQ(listTicks(), LastTicks::sent);
 
-    boris->room->updateReadViewport(QSet<QString>{boris->accepted(text)->id}, true);
+    boris->room->updateReadViewport121(true, QSet<QString>{boris->accepted(text)->id});
     ASSERT_TRUE(waitUntil([&] { return row(id) && row(id)->ticks() == ChatDelivery::read; }, patience));
     EXPECT_TRUE(waitUntil([&] { return listTicks() == LastTicks::read; }, patience));
 
