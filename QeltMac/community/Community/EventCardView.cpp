@@ -7,8 +7,6 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <cmath>
-
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QMenu>
@@ -262,30 +260,21 @@ void EventCardView::paint(int index, QPainter& painter, const QRect& card, const
         }
         painter.drawRoundedRect(box, radius, radius);
         const QString label = choiceLabel(answer);
-        const double mark = checkmarkSide();
-        const int marked = selected ? int(std::ceil(mark)) + 4 : 0;
-        const int room = int(box.width()) - 16 - marked;
+        const int room = int(box.width()) - 16 - (selected ? 16 : 0);
         QFont font = fitted(selected ? f.rsvpBold : f.rsvp, label, room);
         const QString shown = QFontMetrics(font).elidedText(label, Qt::ElideRight, room);
-        const int textWidth = QFontMetrics(font).horizontalAdvance(shown) + marked;
+        const int textWidth = QFontMetrics(font).horizontalAdvance(shown) + (selected ? 16 : 0);
         QRectF text(box.center().x() - textWidth / 2.0, box.top(), textWidth, box.height());
         if (selected) {
             KitIcons::paint(painter, QStringLiteral("checkmark"),
-                            QRectF(text.left(), box.center().y() - mark / 2, mark, mark), colors.onPrimary,
-                            KitIcons::Weight::bold);
-            text.setLeft(text.left() + marked);
+                            QRectF(text.left(), box.center().y() - 6, 12, 12), colors.onPrimary, KitIcons::Weight::bold);
+            text.setLeft(text.left() + 16);
         }
         painter.setPen(selected ? colors.onPrimary : colors.text);
         painter.setFont(font);
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
     painter.restore();
-}
-
-double EventCardView::checkmarkSide()
-{
-    // As every text of the card, the answer's mark follows the text scale.
-    return 12 * ViewTheme::current().textScale();
 }
 
 QString EventCardView::summary(int index) const

@@ -27,8 +27,6 @@ public:
     };
     static QString rsvpZone(EventRSVP rsvp) { return QStringLiteral("rsvp:") + rawValue(rsvp); }
     static inline const QString menuZone = QStringLiteral("menu");
-    // The side of the mark before the chosen answer, at the text scale in force.
-    static double checkmarkSide();
 
     void setEvents(const QList<FamilyEvent>& events);
     void setBusy(const QSet<QString>& busy) { m_busy = busy; }

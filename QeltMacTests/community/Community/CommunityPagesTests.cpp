@@ -200,19 +200,6 @@ TEST(EventCardModelTest, TheDateBadgeKeepsSixPointsAboveAndBelowItsTwoLines)
     EXPECT_EQ(layout.zone("rsvp:going")->rect.top(), 14 + 6 + day + month + 6 + 10);
 }
 
-TEST_F(CommunityPagesTest, TheChosenAnswersMarkGrowsWithItsTitleAtTheTextScale)
-{
-    ViewTheme& theme = ViewTheme::current();
-    const double before = theme.textScale();
-    const double side = EventCardView::checkmarkSide();
-    const double font = theme.styleFont(KitTextStyle::subheadline).pointSizeF();
-    theme.setTextScale(before * 1.5);
-    EXPECT_NEAR(EventCardView::checkmarkSide() / side, theme.styleFont(KitTextStyle::subheadline).pointSizeF() / font,
-                0.05);
-    EXPECT_GT(EventCardView::checkmarkSide(), side);
-    theme.setTextScale(before);
-}
-
 TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)
 {
     QList<FamilyEvent> events;
