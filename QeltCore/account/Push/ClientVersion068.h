@@ -2,6 +2,7 @@
 // The version of this client as the server is told it, and the owner session
 // the report belongs to.
 
+#include "Push/InstallationPayload077.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -20,14 +21,15 @@ struct ClientVersion068 {
     static std::optional<ClientVersion068> make(const std::optional<QString>& versionName,
                                                 const std::optional<QString>& versionCode);
 
-    // The body of the API client's report, as the phone edition sends it; this desktop
-    // client posts its own (MacClientVersion068).
+    // {"platform", "versionName", "versionCode", "channel"}: this desktop client reports
+    // its own platform "macos" and the channel "site" it is distributed on, never another
+    // edition's.
     JSONValue payload() const
     {
-        return JSONValue::object({{QStringLiteral("platform"), QStringLiteral("ios")},
+        return JSONValue::object({{QStringLiteral("platform"), rawValue(clientPlatform077)},
                                   {QStringLiteral("versionName"), versionName},
                                   {QStringLiteral("versionCode"), versionCode},
-                                  {QStringLiteral("channel"), QStringLiteral("appstore")}});
+                                  {QStringLiteral("channel"), QStringLiteral("site")}});
     }
 
     friend bool operator==(const ClientVersion068&, const ClientVersion068&) = default;

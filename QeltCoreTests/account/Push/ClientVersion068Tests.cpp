@@ -48,8 +48,8 @@ TEST(ClientVersion068, TakesOnlyADottedNameAndAPositiveCode)
 TEST(ClientVersion068, ThePayloadNamesThePhoneEditionsPlatformAndChannel)
 {
     const JSONValue body = ClientVersion068{QStringLiteral("2.14.1"), 245}.payload();
-    EXPECT_EQ(body[QStringLiteral("platform")].stringValue(), QStringLiteral("ios"));
-    EXPECT_EQ(body[QStringLiteral("channel")].stringValue(), QStringLiteral("appstore"));
+    EXPECT_EQ(body[QStringLiteral("platform")].stringValue(), QStringLiteral("macos"));
+    EXPECT_EQ(body[QStringLiteral("channel")].stringValue(), QStringLiteral("site"));
     EXPECT_EQ(body[QStringLiteral("versionName")].stringValue(), QStringLiteral("2.14.1"));
     EXPECT_EQ(body[QStringLiteral("versionCode")].kind(), JSONValue::Kind::Int);
     EXPECT_EQ(body[QStringLiteral("versionCode")].intValue(), 245);

@@ -47,16 +47,15 @@ TEST_F(OwnerRequestsTest, SnapshotNeedsAnOwnerAndAToken)
     EXPECT_EQ(requestCount("/api/app/client-version"), 0);
 }
 
-TEST_F(OwnerRequestsTest, ClientVersionSendsTheVersionsPayload)
+TEST_F(OwnerRequestsTest, ClientVersionReportsThisDesktopClient)
 {
     const auto [access, refresh] = signIn(QStringLiteral("u1"));
     EXPECT_TRUE(runTask(done(OwnerRequests(*client).reportClientVersion(version, owner()))));
     const QJsonArray log = featureLog("client-version");
     ASSERT_EQ(log.size(), 1);
     const QJsonObject body = log[0].toObject()["body"].toObject();
-    // The core's body is the phone edition's; the desktop posts its own.
-    EXPECT_EQ(body["platform"].toString(), "ios");
-    EXPECT_EQ(body["channel"].toString(), "appstore");
+    EXPECT_EQ(body["platform"].toString(), "macos");
+    EXPECT_EQ(body["channel"].toString(), "site");
     EXPECT_EQ(body["versionName"].toString(), "2.4.1");
     EXPECT_TRUE(body["versionCode"].isDouble());
     EXPECT_EQ(body["versionCode"].toInt(), 310);
