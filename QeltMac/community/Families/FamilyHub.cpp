@@ -542,7 +542,8 @@ void SubgroupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(colors.primary, 0.15));
     painter->drawEllipse(disc);
-    const double icon = KitIcons::boxFor(15);
+    // The symbol's font size follows the text scale; the disc does not.
+    const double icon = KitIcons::boxFor(15 * theme.textScale());
     KitIcons::paint(*painter, QStringLiteral("bubble.left.and.bubble.right"),
                     QRectF(disc.center().x() - icon / 2, disc.center().y() - icon / 2, icon, icon), colors.text);
     double right = content.right();
