@@ -503,11 +503,13 @@ QVariant SubgroupsModel::data(const QModelIndex& index, int role) const
         return {};
     const ChatSummary& chat = m_chats[std::size_t(index.row())];
     const QString title = chat.title && !chat.title->isEmpty() ? *chat.title : QStringLiteral("Подгруппа");
+    const QString last = chat.lastText && !chat.lastText->isEmpty() ? *chat.lastText : QStringLiteral("Нет сообщений");
     switch (role) {
     case Qt::DisplayRole: return title;
-    case Qt::UserRole: return chat.lastText && !chat.lastText->isEmpty() ? *chat.lastText : QStringLiteral("Нет сообщений");
+    case Qt::UserRole: return last;
     case Qt::UserRole + 1: return chat.unread;
-    case Qt::AccessibleTextRole: return title;
+    // Both painted lines, as a reader hears a row.
+    case Qt::AccessibleTextRole: return title + QStringLiteral(", ") + last.simplified();
     case Qt::AccessibleDescriptionRole:
         return chat.unread >= 1 ? QStringLiteral("Непрочитанных: ") + QString::number(chat.unread) : QString();
     default: return {};

@@ -534,6 +534,10 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     EXPECT_EQ(reader->text(QAccessible::Description), "Новая подгруппа");
     EXPECT_EQ(view.model().rowCount(), 2);
     EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleDescriptionRole).toString(), "Непрочитанных: 250");
+    // Both painted lines are heard: the title (or «Подгруппа») and the last message (or «Нет сообщений»).
+    EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleTextRole).toString(),
+              "СЕМЕЙНЫЙ совет, Нет сообщений");
+    EXPECT_EQ(view.model().data(view.model().index(1), Qt::AccessibleTextRole).toString(), "Подгруппа, Нет сообщений");
     const struct {
         const char* query;
         int rows;
