@@ -140,6 +140,12 @@ TEST(ContactNamesSnapshot, SenderLines)
     const Case cases[] = {
         {"direct, titled with the sender", R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})",
          "Аня", "привет", QStringLiteral("Мама")},
+        {"direct, titled with the sender between spaces and line breaks",
+         R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})", " Аня\n", "привет",
+         QStringLiteral("Мама")},
+        {"direct, a byte order mark before the sender's name",
+         R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})", QStringLiteral("\uFEFFАня"),
+         "привет", QStringLiteral("Мама · \uFEFFАня")},
         {"group", R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"group"})", "Дача", "Аня: привет",
          QStringLiteral("Мама · Дача")},
         {"a call", R"({"type":"call","callerId":"u1","callerName":"Аня"})", "Аня", "x", std::nullopt},
