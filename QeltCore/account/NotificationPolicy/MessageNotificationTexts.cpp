@@ -59,7 +59,8 @@ std::optional<QString> MessageNotificationTexts::visibleSenderTitle086(const JSO
     const QString shown = id == systemSenderID ? systemTitle : (resolveName ? resolveName(id, name) : name);
     if (isGroupNotificationPayload(payload))
         return shown + separator + title;
-    if (trimmed(title) == name)
+    // The platform's white space and line breaks: a byte order mark stays part of the title.
+    if (trimmedWhiteSpaceAndLineBreaks(title) == name)
         return shown;
     return shown + separator + title;
 }

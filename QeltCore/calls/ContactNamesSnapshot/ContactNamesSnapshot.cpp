@@ -118,7 +118,7 @@ QString ContactNamesSnapshot::title(const JSONValue& data, const QString& fallba
         if (!key)
             continue;
         const auto found = actualNamesByPhone->constFind(*key);
-        if (found != actualNamesByPhone->cend() && !trimmed(*found).isEmpty())
+        if (found != actualNamesByPhone->cend() && !trimmedWhiteSpaceAndLineBreaks(*found).isEmpty())
             names.insert(it.key(), *found);
     }
     std::optional<QString> chatType;

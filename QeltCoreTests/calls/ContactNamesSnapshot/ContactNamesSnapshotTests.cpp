@@ -76,8 +76,10 @@ TEST(ContactNamesSnapshot, MalformedPhonesReadAsAbsent)
 
 TEST(ContactNamesSnapshot, TitlesTakeTheFreshPhoneBookNames)
 {
-    const Snapshot::Value stored{"me", Names{{"u1", "79001234567"}, {"u2", "79007654321"}}, Names{{"dm-1", "u1"}}};
-    const Names fresh{{"79001234567", "Мама"}, {"79007654321", "  "}};
+    const Snapshot::Value stored{"me", Names{{"u1", "79001234567"}, {"u2", "79007654321"}, {"u3", "79005550000"}},
+                                 Names{{"dm-1", "u1"}}};
+    // A name of only a byte order mark is not blank in the phone book's rule.
+    const Names fresh{{"79001234567", "Мама"}, {"79007654321", "  "}, {"79005550000", QStringLiteral("\uFEFF")}};
     struct Case {
         const char* what;
         const char* payload;
@@ -98,6 +100,8 @@ TEST(ContactNamesSnapshot, TitlesTakeTheFreshPhoneBookNames)
          PhoneBookAccess::granted, true, "F"},
         {"a blank fresh name", R"({"type":"message","chatType":"direct","senderId":"u2"})", "me",
          PhoneBookAccess::granted, true, "F"},
+        {"a fresh name of a byte order mark", R"({"type":"message","chatType":"direct","senderId":"u3"})", "me",
+         PhoneBookAccess::granted, true, QStringLiteral("\uFEFF")},
         {"the peer of a known chat without a chat type", R"({"type":"message","chatId":"dm-1","senderId":"u9"})", "me",
          PhoneBookAccess::granted, true, "Мама"},
         {"a group message", R"({"type":"message","chatType":"group","senderId":"u1"})", "me", PhoneBookAccess::granted,
@@ -136,6 +140,12 @@ TEST(ContactNamesSnapshot, SenderLines)
     const Case cases[] = {
         {"direct, titled with the sender", R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})",
          "Аня", "привет", QStringLiteral("Мама")},
+        {"direct, titled with the sender between spaces and line breaks",
+         R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})", " Аня\n", "привет",
+         QStringLiteral("Мама")},
+        {"direct, a byte order mark before the sender's name",
+         R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})", QStringLiteral("\uFEFFАня"),
+         "привет", QStringLiteral("Мама · \uFEFFАня")},
         {"group", R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"group"})", "Дача", "Аня: привет",
          QStringLiteral("Мама · Дача")},
         {"a call", R"({"type":"call","callerId":"u1","callerName":"Аня"})", "Аня", "x", std::nullopt},

@@ -49,7 +49,7 @@ public:
     // Closes the more menu and runs `then` a moment after it closed.
     virtual void closeMore(std::function<void()> then) = 0;
     virtual void toggleScreenShare() = 0;
-    virtual void shareSource(const ScreenSource& source) = 0;
+    virtual void chooseSource(const ScreenSource& source) = 0;
     // The share prompt's "go on" and the denied sheet's settings button.
     virtual void confirmScreenShare() = 0;
     virtual void openScreenRecordingSettings() = 0;

@@ -131,7 +131,7 @@ public:
         actions << QStringLiteral("addParticipant");
         co_return true;
     }
-    void shareSource(const ScreenSource& source) override
+    void chooseSource(const ScreenSource& source) override
     {
         actions << QStringLiteral("share ") + QString::fromStdString(source.id);
         sourcePicker = false;

@@ -95,7 +95,7 @@ void ScreenSourcePicker::refresh()
             m_column->addWidget(new MenuRow(QString::fromLatin1(symbol), rowText(source), true,
                                             [target, source] {
                                                 if (target)
-                                                    target->shareSource(source);
+                                                    target->chooseSource(source);
                                             },
                                             m_body));
         }

@@ -99,7 +99,7 @@ public:
     void toggleHold() override { m_controller.toggleHold(); }
     void closeMore(std::function<void()> then) override { m_controller.closeMore(std::move(then)); }
     void toggleScreenShare() override { m_controller.toggleScreenShare(); }
-    void shareSource(const ScreenSource& source) override { m_controller.shareSource(source); }
+    void chooseSource(const ScreenSource& source) override { m_controller.chooseSource(source); }
     void confirmScreenShare() override { m_controller.confirmScreenShare(); }
     void openScreenRecordingSettings() override { m_controller.openScreenRecordingSettings(); }
     QCoro::Task<void> awaitPendingTask() override { return m_controller.awaitPendingTask(); }
@@ -306,7 +306,7 @@ QCoro::Task<void> CallScreenController::sourcesTask(QPointer<CallScreenControlle
     Q_EMIT self->changed();
 }
 
-void CallScreenController::shareSource(const ScreenSource& source)
+void CallScreenController::chooseSource(const ScreenSource& source)
 {
     m_sourcePickerOpen = false;
     m_shareStarting = true;

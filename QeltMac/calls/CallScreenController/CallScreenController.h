@@ -117,7 +117,7 @@ public:
     void setSnapshot(std::function<void(bool toChat)> snapshot) { m_snapshot = std::move(snapshot); }
     void captureSnapshot(bool toChat);
     void openDevicePicker();
-    void shareSource(const ScreenSource& source);
+    void chooseSource(const ScreenSource& source);
     void confirmScreenShare();
     void openScreenRecordingSettings();
     bool devicePickerOpen() const { return m_devicePickerOpen; }

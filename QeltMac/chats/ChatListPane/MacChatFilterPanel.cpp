@@ -51,6 +51,9 @@ void FilterTile::setCount(qint64 count)
     if (m_count == count)
         return;
     m_count = count;
+    // The number is painted, so a screen reader hears it with the label.
+    const QString shown = countText();
+    setAccessibleName(shown.isEmpty() ? title(m_filter) : title(m_filter) + QStringLiteral(", ") + shown);
     // The number takes room from the label, which may wrap.
     updateGeometry();
     update();

@@ -503,11 +503,13 @@ QVariant SubgroupsModel::data(const QModelIndex& index, int role) const
         return {};
     const ChatSummary& chat = m_chats[std::size_t(index.row())];
     const QString title = chat.title && !chat.title->isEmpty() ? *chat.title : QStringLiteral("Подгруппа");
+    const QString last = chat.lastText && !chat.lastText->isEmpty() ? *chat.lastText : QStringLiteral("Нет сообщений");
     switch (role) {
     case Qt::DisplayRole: return title;
-    case Qt::UserRole: return chat.lastText && !chat.lastText->isEmpty() ? *chat.lastText : QStringLiteral("Нет сообщений");
+    case Qt::UserRole: return last;
     case Qt::UserRole + 1: return chat.unread;
-    case Qt::AccessibleTextRole: return title;
+    // Both painted lines, as a reader hears a row.
+    case Qt::AccessibleTextRole: return title + QStringLiteral(", ") + last.simplified();
     case Qt::AccessibleDescriptionRole:
         return chat.unread >= 1 ? QStringLiteral("Непрочитанных: ") + QString::number(chat.unread) : QString();
     default: return {};
@@ -542,7 +544,8 @@ void SubgroupRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(Qt::NoPen);
     painter->setBrush(withOpacity(colors.primary, 0.15));
     painter->drawEllipse(disc);
-    const double icon = KitIcons::boxFor(15);
+    // The symbol's font size follows the text scale; the disc does not.
+    const double icon = KitIcons::boxFor(15 * theme.textScale());
     KitIcons::paint(*painter, QStringLiteral("bubble.left.and.bubble.right"),
                     QRectF(disc.center().x() - icon / 2, disc.center().y() - icon / 2, icon, icon), colors.text);
     double right = content.right();

@@ -477,7 +477,7 @@ TEST(CallScreenControllerShare, AChosenSourceClosesThePickerAndAFailedShareSaysS
 {
     ShareScreen s;
     s.controller->setSourcePickerOpen(true);
-    s.controller->shareSource(ShareScreen::source("w9", ScreenShareTarget::Kind::window, 9));
+    s.controller->chooseSource(ShareScreen::source("w9", ScreenShareTarget::Kind::window, 9));
     EXPECT_FALSE(s.controller->sourcePickerOpen());
     ASSERT_TRUE(test::waitUntil([&] { return !s.controller->shareStarting(); }));
     EXPECT_EQ(s.call.actions, QStringList{QStringLiteral("startScreenShare")});
@@ -523,7 +523,7 @@ TEST(CallScreenControllerShare, TheSystemPickersAnswerSharesItsStreamOrSaysWhyNo
             co_return pick;
         });
         s.controller->setSourcePickerOpen(true);
-        s.controller->shareSource(systemPickerSource());
+        s.controller->chooseSource(systemPickerSource());
         EXPECT_FALSE(s.controller->sourcePickerOpen());
         ASSERT_TRUE(test::waitUntil([&] { return !s.controller->shareStarting(); }));
         EXPECT_EQ(picks, 1);
@@ -550,7 +550,7 @@ TEST(CallScreenControllerShare, AStoppedScreenOpensNoSheetForALatePortalAnswer)
     });
     int cancels = 0;
     s.controller->setCancelSystemPick([&] { ++cancels; });
-    s.controller->shareSource(systemPickerSource());
+    s.controller->chooseSource(systemPickerSource());
     ASSERT_TRUE(answer.has_value());
     s.controller->stop();
     // The picker still up is given up with the screen.

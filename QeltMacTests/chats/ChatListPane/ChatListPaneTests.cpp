@@ -1351,6 +1351,12 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
     EXPECT_FALSE(panel.tile(ChatFilter::groups)->isChecked());
     // The archived chat counts too.
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 2);
+    // The painted number is heard with the label.
+    const auto heard = [&](ChatFilter filter) {
+        return QAccessible::queryAccessibleInterface(panel.tile(filter))->text(QAccessible::Name);
+    };
+    EXPECT_EQ(heard(ChatFilter::unread), QStringLiteral("Непрочитанные, 2"));
+    EXPECT_EQ(heard(ChatFilter::all), QStringLiteral("Все"));
     QTest::mouseClick(panel.tile(ChatFilter::groups), Qt::LeftButton);
     EXPECT_EQ(state.chatFilter(), ChatFilter::groups);
     EXPECT_FALSE(state.showChatFilters());
@@ -1366,8 +1372,10 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsEveryUnreadChat)
     more.markedUnread = true;
     list.setChats(std::vector<ChatSummary>{unread, archived, more});
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 3);
+    EXPECT_EQ(heard(ChatFilter::unread), QStringLiteral("Непрочитанные, 3"));
     list.setChats(std::nullopt);
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 0);
+    EXPECT_EQ(heard(ChatFilter::unread), QStringLiteral("Непрочитанные"));
 }
 
 // A screen reader hears the current filter's tile as the selected one, never as a toggle

@@ -534,6 +534,10 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
     EXPECT_EQ(reader->text(QAccessible::Description), "Новая подгруппа");
     EXPECT_EQ(view.model().rowCount(), 2);
     EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleDescriptionRole).toString(), "Непрочитанных: 250");
+    // Both painted lines are heard: the title (or «Подгруппа») and the last message (or «Нет сообщений»).
+    EXPECT_EQ(view.model().data(view.model().index(0), Qt::AccessibleTextRole).toString(),
+              "СЕМЕЙНЫЙ совет, Нет сообщений");
+    EXPECT_EQ(view.model().data(view.model().index(1), Qt::AccessibleTextRole).toString(), "Подгруппа, Нет сообщений");
     const struct {
         const char* query;
         int rows;
@@ -573,6 +577,43 @@ TEST(FamilyHubTest, SubgroupsSearchOpenAndCreate)
 
 // The subgroups lie on the page's own background, as the search row above them does; the list
 // paints no ground of its own.
+// The symbol in a row's disc grows with the text scale; the disc keeps its 38.
+TEST(FamilyHubTest, TheSubgroupDiscSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    SubgroupsModel model;
+    model.setChats({chat("s1", "Дача", "group", "f1")});
+    SubgroupRowDelegate delegate;
+    const auto symbolHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 360, 80);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(theme.colors().background);
+        {
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(0, 0));
+        }
+        // The disc stands 18 in from the left (8 of the row, 10 of the content), centred.
+        const QRect disc(18, 40 - 19, 38, 38);
+        const QColor ink = theme.colors().text;
+        int top = image.height(), bottom = -1;
+        for (int y = disc.top(); y <= disc.bottom(); ++y)
+            for (int x = disc.left(); x <= disc.right(); ++x)
+                if (image.pixelColor(x, y).rgb() == ink.rgb()) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    const int plain = symbolHeight(1.0);
+    const int large = symbolHeight(1.5);
+    theme.setTextScale(before);
+    ASSERT_GT(plain, 4);
+    EXPECT_GE(large, plain * 1.3);
+}
+
 TEST(FamilyHubTest, TheSubgroupsListLiesOnThePagesBackground)
 {
     Account account;
