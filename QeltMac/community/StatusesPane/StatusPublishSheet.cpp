@@ -61,13 +61,23 @@ StatusDropZone::StatusDropZone(QString photoHint, QWidget* parent) : QWidget(par
     setFixedHeight(height);
     setAcceptDrops(true);
     setAccessibleName(StatusPublishTexts::dropHere);
+    describe();
 }
 
 void StatusDropZone::setPreview(QImage preview, bool video)
 {
     m_preview = std::move(preview);
     m_video = video;
+    describe();
     update();
+}
+
+// A reader hears what is painted: the limits line without a preview, the badge over a video's.
+void StatusDropZone::describe()
+{
+    setAccessibleDescription(m_preview.isNull() ? StatusPublishTexts::limits(m_photoHint)
+                             : m_video          ? StatusPublishTexts::videoBadge
+                                                : QString());
 }
 
 void StatusDropZone::setHasFile(bool hasFile)

@@ -77,6 +77,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void describe();
+
     QString m_photoHint;
     QImage m_preview;
     bool m_video = false;

@@ -11,6 +11,7 @@
 #include "Trees/TreeText.h"
 #include "TreeCanvas/TreePorts.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -162,6 +163,8 @@ QWidget* PersonSheetView::makeCard(const TreePerson& person, QWidget* parent)
     const KitColors& colors = theme.colors();
     auto* card = new PersonCardFrame(parent);
     card->setObjectName(QStringLiteral("personCard"));
+    // One element for a screen reader: the card speaks for the person, its lines not again.
+    setAccessibleLeaf(card, QAccessible::StaticText);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
@@ -188,7 +191,6 @@ QWidget* PersonSheetView::makeCard(const TreePerson& person, QWidget* parent)
         spoken.push_back(TreeText::linkedToAccount);
     }
     row->addLayout(texts, 1);
-    // One element for a screen reader: the card speaks for the person.
     card->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return card;
 }

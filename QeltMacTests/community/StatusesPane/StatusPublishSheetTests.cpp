@@ -175,6 +175,24 @@ TEST_F(StatusPublishSheetTest, ThePhotosPreviewIsBoundedAndShownWithoutABadge)
     EXPECT_FALSE(sheet->dropZone()->showsVideoBadge());
 }
 
+// The zone's painted lines reach a screen reader too: the limits without a preview, the
+// badge over a video's, nothing more over a photo's.
+TEST_F(StatusPublishSheetTest, TheDropZoneTellsAReaderWhatItPaints)
+{
+    makeSheet();
+    StatusDropZone* zone = sheet->dropZone();
+    EXPECT_EQ(zone->accessibleName(), StatusPublishTexts::dropHere);
+    EXPECT_EQ(zone->accessibleDescription(), "Ролик — до 30 секунд · фото: покажется 5 секунд");
+    QImage frame(40, 30, QImage::Format_RGB32);
+    frame.fill(Qt::gray);
+    zone->setPreview(frame, true);
+    EXPECT_EQ(zone->accessibleDescription(), StatusPublishTexts::videoBadge);
+    zone->setPreview(frame, false);
+    EXPECT_EQ(zone->accessibleDescription(), QString());
+    zone->setPreview(QImage(), false);
+    EXPECT_EQ(zone->accessibleDescription(), StatusPublishTexts::limits(QStringLiteral("Покажется 5 секунд")));
+}
+
 TEST_F(StatusPublishSheetTest, TheCaptionKeepsThreeHundredUnitsOfWholeCharacters)
 {
     makeSheet(photo);

@@ -145,6 +145,12 @@ TEST_F(PersonSheetViewTest, EditingShowsThePersonsCardAndSendsTheChangeOnce)
     ASSERT_TRUE(sheet->personCard());
     EXPECT_TRUE(sheet->personCard()->accessibleName().contains(QStringLiteral("Иван Сергеевич Петров")));
     EXPECT_TRUE(sheet->personCard()->accessibleName().contains(QStringLiteral("Связан с аккаунтом в приложении")));
+    // One element: the card's own lines are not read a second time.
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(sheet->personCard());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::StaticText);
+    EXPECT_EQ(card->childCount(), 0);
+    EXPECT_FALSE(test::findAccessible(sheet.get(), QAccessible::StaticText, QStringLiteral("Связан с аккаунтом в приложении")));
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Изменить данные"));
     EXPECT_EQ(sheet->footer()->submitButton()->text(), QStringLiteral("Отправить изменение"));
     EXPECT_EQ(sheet->middleNameEdit()->text(), QStringLiteral("Сергеевич"));
