@@ -1,5 +1,6 @@
 #include "TreeForms/TreeChoiceChip.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -14,10 +15,15 @@ TreeChoiceChip::TreeChoiceChip(const QString& title, bool selected, bool fill, s
                                QWidget* parent)
     : QAbstractButton(parent), m_fill(fill)
 {
+    // Checkable only to mark the chosen option: read as a button, the chosen one selected.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::TreeChoiceChip", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     setText(title);
     setAccessibleName(title);
-    // Checkable, so that a screen reader reads the selection; a click is the action's,
-    // and the selection follows the store, not the click.
+    // A click is the action's; the selection follows the store, not the click.
     setCheckable(true);
     setChecked(selected);
     setCursor(Qt::PointingHandCursor);

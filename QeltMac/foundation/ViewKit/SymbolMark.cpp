@@ -1,5 +1,6 @@
 #include "ViewKit/SymbolMark.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -16,6 +17,8 @@ SymbolMark::SymbolMark(QString systemImage, QColor color, int side, double glyph
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A mark beside a text is decoration: the text says what it means.
+    setAccessibleHidden(this);
     setColor(color);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A symbol of the icon set drawn in one colour, centred in a fixed square; it takes no
-// clicks. Nothing is drawn for a name the set lacks.
+// clicks and a screen reader skips it. Nothing is drawn for a name the set lacks.
 
 #include "ViewKit/KitIcons.h"
 

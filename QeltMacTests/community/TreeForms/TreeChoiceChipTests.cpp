@@ -32,7 +32,10 @@ TEST(TreeChoiceChip, AClickRunsTheActionAndLeavesTheSelectionToItsOwner)
     EXPECT_EQ(chip.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&chip);
     ASSERT_TRUE(element);
-    EXPECT_TRUE(element->state().checked);
+    // A button, the chosen one selected: not a check box.
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_TRUE(element->state().selected);
+    EXPECT_FALSE(element->state().checkable);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("2 колена"));
     test::expectReadable(&chip);
 }

@@ -980,6 +980,18 @@ TEST(HubIcon, IsHiddenFromReaders)
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(row.titleLabel())->state().invisible);
 }
 
+TEST(SymbolMark, IsHiddenFromReaders)
+{
+    QWidget holder;
+    auto* mark = new SymbolMark(u"trash"_qs, Qt::red, 24, 20, &holder);
+    holder.show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->state().invisible);
+    // Skipped by a reader walking its holder.
+    QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(&holder);
+    for (int i = 0; i < parent->childCount(); ++i)
+        EXPECT_FALSE(parent->child(i)->object() == mark && !parent->child(i)->state().invisible);
+}
+
 // Between the title and what follows it: the row's spacing, a gap of at least 6 and the
 // spacing again; with nothing after it, the title ends 18 before the row's trailing edge.
 TEST(HubRowLabel, TheTitleKeepsItsGapOfThirtyBeforeTheValueAndEighteenBeforeTheEdge)
