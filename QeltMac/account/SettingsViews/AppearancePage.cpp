@@ -466,7 +466,9 @@ bool ThemeGridView::event(QEvent* event)
         const int index = indexAt(help->pos());
         if (index >= 0) {
             const Tile& tile = m_tiles[std::size_t(index)];
-            QToolTip::showText(help->globalPos(), AppearanceTexts::tileLabel(tile.title, tile.isDefault), this);
+            // The title is the server's: shown as written, never as markup.
+            QToolTip::showText(help->globalPos(), plainToolTip(AppearanceTexts::tileLabel(tile.title, tile.isDefault)),
+                               this);
         } else {
             QToolTip::hideText();
         }

@@ -23,6 +23,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
 
@@ -435,6 +436,24 @@ TEST(AppearancePage, EachThemeTileIsOneNamedButtonForAScreenReader)
 
     second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.pair().key == QStringLiteral("sunset"); }));
+}
+
+
+// A theme's name is the server's: its tooltip shows it as written, not as markup.
+TEST(AppearancePage, ATilesTooltipShowsTheThemesNameAsWritten)
+{
+    ThemeGridView grid;
+    grid.resize(480, 300);
+    const QString name = QStringLiteral("<b>Закат</b>");
+    grid.setTiles({ThemeGridView::Tile{ThemeGroup{QStringLiteral("sunset"), {}, {}}, ThemePair::defaultPair(), name, false}});
+    grid.show();
+    const QPoint over = grid.tileRect(0).center();
+    QHelpEvent help(QEvent::ToolTip, over, grid.mapToGlobal(over));
+    QCoreApplication::sendEvent(&grid, &help);
+    const QString label = AppearanceTexts::tileLabel(name, false);
+    EXPECT_EQ(QToolTip::text(), plainToolTip(label));
+    EXPECT_NE(QToolTip::text(), label);
+    QToolTip::hideText();
 }
 
 } // namespace
