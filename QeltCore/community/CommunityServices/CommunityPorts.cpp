@@ -121,7 +121,7 @@ void PollsPort::markSeen()
 void PollsPort::create(const PollDraft& draft)
 {
     run<PollsPort>(
-        this, tasks(), [store = m_store, body = draft.makeBody(m_store->familyId())] { return store->create(body); },
+        this, tasks(), [store = m_store, draft] { return store->create(draft); },
         [](PollsPort& port, bool created, const QString& error) { Q_EMIT port.createEnded(created, error); });
 }
 

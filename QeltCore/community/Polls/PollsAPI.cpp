@@ -72,9 +72,9 @@ QCoro::Task<void> PollsAPI::vote(QString pollId, std::optional<QString> optionId
                              JSONValue(JSONObject(std::move(members))), std::move(ctx), timeout);
 }
 
-QCoro::Task<void> PollsAPI::create(JSONValue body, TaskContext ctx) const
+QCoro::Task<void> PollsAPI::create(PollDraft draft, std::optional<QString> familyId, TaskContext ctx) const
 {
-    return EventsAPI::action(m_api, false, pollsPath, std::move(body), std::move(ctx), timeout);
+    return EventsAPI::action(m_api, false, pollsPath, draft.makeBody(familyId), std::move(ctx), timeout);
 }
 
 QCoro::Task<void> PollsAPI::remove(QString pollId, TaskContext ctx) const

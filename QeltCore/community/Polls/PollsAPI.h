@@ -4,6 +4,7 @@
 
 #include "Api/TaskContext.h"
 #include "Polls/Poll.h"
+#include "Polls/PollDraft.h"
 
 #include <QCoro/QCoroTask>
 
@@ -26,8 +27,8 @@ public:
     // "optionId" or "customText", whichever is given.
     QCoro::Task<void> vote(QString pollId, std::optional<QString> optionId, std::optional<QString> customText,
                            TaskContext ctx = {}) const;
-    // The create form's body as it built it.
-    QCoro::Task<void> create(JSONValue body, TaskContext ctx = {}) const;
+    // The form's body (PollDraft::makeBody) for the family, none: without one.
+    QCoro::Task<void> create(PollDraft draft, std::optional<QString> familyId, TaskContext ctx = {}) const;
     QCoro::Task<void> remove(QString pollId, TaskContext ctx = {}) const;
     QCoro::Task<void> archive(QString pollId, TaskContext ctx = {}) const;
     QCoro::Task<void> unarchive(QString pollId, TaskContext ctx = {}) const;

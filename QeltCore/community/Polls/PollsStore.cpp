@@ -109,13 +109,11 @@ QCoro::Task<void> PollsStore::deleteForever(QString pollId)
     co_await std::move(running);
 }
 
-QCoro::Task<void> PollsStore::create(JSONValue body)
+QCoro::Task<void> PollsStore::create(PollDraft draft)
 {
     checkCurrent();
-    if (m_familyId && body.object())
-        body = JSONValue(body.object()->setting(QStringLiteral("familyId"), JSONValue(*m_familyId)));
     QPointer<PollsStore> self(this);
-    auto request = m_api.create(std::move(body), requestContext());
+    auto request = m_api.create(std::move(draft), m_familyId, requestContext());
     co_await std::move(request);
     if (self)
         publish(CommunityChange::polls());

@@ -28,8 +28,8 @@ public:
     // Each ends at once, without a request, while an archiving or deletion of the poll runs.
     QCoro::Task<void> archive(QString pollId);
     QCoro::Task<void> deleteForever(QString pollId);
-    // The create form's body; the family is the store's.
-    QCoro::Task<void> create(JSONValue body);
+    // The create form's poll, in the store's family.
+    QCoro::Task<void> create(PollDraft draft);
     QCoro::Task<void> markSeen();
 
 private:

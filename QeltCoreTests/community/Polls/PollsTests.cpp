@@ -4,6 +4,7 @@
 #include "Events/CommunityFixture.h"
 
 #include "Polls/Poll.h"
+#include "Polls/PollDraft.h"
 #include "Polls/PollsAPI.h"
 #include "Polls/PollsStore.h"
 
@@ -123,11 +124,19 @@ TEST_F(PollsStoreTest, ArchiveRemovesAtOnceAndAFailureKeepsThePoll)
 
 TEST_F(PollsStoreTest, CreateSendsTheFormsBodyForTheStoresFamily)
 {
+    PollDraft draft = PollDraft::make(QStringLiteral(" Куда? "));
+    draft.options = {QStringLiteral("A"), QStringLiteral(" "), QStringLiteral("B")};
     PollsStore store(QStringLiteral("f1"), PollsAPI(*client), context);
     answer("/polls", 204, "");
-    runTask(store.create(json(R"({"question": "Куда?", "options": ["A", "B"]})")));
+    runTask(store.create(draft));
     EXPECT_EQ(sent.back().method, HTTPMethod::Post);
-    EXPECT_EQ(sent.back().body, std::optional(json(R"({"question": "Куда?", "options": ["A", "B"], "familyId": "f1"})")));
+    EXPECT_EQ(sent.back().body, std::optional(json(R"({"question": "Куда?", "options": ["A", "B"], "votesPublic": false,
+                                                      "allowCustom": false, "familyId": "f1"})")));
+    // The general list's poll names no family.
+    PollsStore general(std::nullopt, PollsAPI(*client), context);
+    runTask(general.create(draft));
+    EXPECT_EQ(sent.back().body, std::optional(json(R"({"question": "Куда?", "options": ["A", "B"], "votesPublic": false,
+                                                      "allowCustom": false})")));
 }
 
 } // namespace

@@ -82,9 +82,11 @@ protected:
 // One item of the trail: the person's short name; the current person's bold and disabled.
 class CrumbButton final : public QAbstractButton {
 public:
-    CrumbButton(const QString& text, bool current, QWidget* parent) : QAbstractButton(parent), m_current(current)
+    CrumbButton(const QString& text, bool current, QWidget* parent)
+        : QAbstractButton(parent), m_label(text), m_current(current)
     {
-        setText(text);
+        // A person's name: an "&" in it is shown, not taken as a shortcut mark.
+        setText(plainMenuText(text));
         setAccessibleName(text);
         setCursor(current ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -94,7 +96,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 12, std::max(32, int(std::ceil(metrics.height())))};
+        return {int(std::ceil(metrics.horizontalAdvance(m_label))) + 12, std::max(32, int(std::ceil(metrics.height())))};
     }
 
 protected:
@@ -111,10 +113,11 @@ protected:
         }
         painter.setFont(font());
         painter.setPen(colors.text);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painter.drawText(rect(), Qt::AlignCenter, m_label);
     }
 
 private:
+    QString m_label;
     bool m_current;
 };
 
@@ -386,6 +389,8 @@ QWidget* RelativesTreeView::makeContent(const RelativesFocus& focus)
             spoken += QStringLiteral(", ") + *year;
         }
         row->addLayout(texts, 1);
+        // One element for a reader: the name and the year, not each line again.
+        setAccessibleLeaf(header, QAccessible::StaticText);
         header->setAccessibleName(spoken);
     }
     rows->addWidget(header);

@@ -10,6 +10,7 @@
 #include "Trees/KinPersonSheetModel.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/ViewTheme.h"
@@ -46,6 +47,9 @@ constexpr int relationColumns = 3;
 
 KinRelationChip::KinRelationChip(KinRelation relation, QWidget* parent) : QAbstractButton(parent), m_relation(relation)
 {
+    // Checkable only to mark the chosen relation: read as a button, the chosen one selected.
+    static const bool readable = (setAccessibleMaker("qelt::KinRelationChip", makeButtonAccessible), true);
+    Q_UNUSED(readable);
     setText(label(relation));
     setAccessibleName(text());
     setCheckable(true);
@@ -102,6 +106,9 @@ void KinRelationChip::paintEvent(QPaintEvent*)
 
 KinMatchRow::KinMatchRow(KinUserMatch match, QWidget* parent) : QAbstractButton(parent), m_match(std::move(match))
 {
+    // As the relation chips: a button, the picked account selected.
+    static const bool readable = (setAccessibleMaker("qelt::KinMatchRow", makeButtonAccessible), true);
+    Q_UNUSED(readable);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -291,6 +298,8 @@ KinSheetView::KinSheetView(std::shared_ptr<KinPersonSheetModel> model, std::func
         block->setSpacing(5);
         block->addWidget(caption(TreeText::visibilityLabelText, visibility));
         m_visibility = new QComboBox(visibility);
+        // Named by its hidden title, the choice its value.
+        setAccessibleElement(m_visibility, makeNamedComboAccessible);
         m_visibility->setAccessibleName(TreeText::visibilityLabelText);
         m_visibility->setMaximumWidth(maxVisibilityWidth);
         for (const auto& choice : KinPersonDraft::visibilityChoices())

@@ -26,6 +26,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
 

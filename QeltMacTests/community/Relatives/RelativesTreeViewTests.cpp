@@ -22,6 +22,8 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QJsonArray>
+#include <QtGui/QAccessible>
+#include <QtGui/QKeySequence>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -46,9 +48,9 @@ QJsonObject person(const char* id, QJsonObject extra)
 
 // Алиса with a father, an adoptive mother, a husband and a son; the son has no one else.
 // With `linkedHusband` the husband is tied to an account and shows its photo.
-QJsonObject familyTree(bool linkedHusband = false)
+QJsonObject familyTree(bool linkedHusband = false, const QString& husbandName = QStringLiteral("Олег"))
 {
-    QJsonObject husband{{"firstName", "Олег"}, {"lastName", "Петров"}, {"gender", "male"}, {"spouseId", "ego"}};
+    QJsonObject husband{{"firstName", husbandName}, {"lastName", "Петров"}, {"gender", "male"}, {"spouseId", "ego"}};
     if (linkedHusband) {
         husband["matchedUserId"] = "u3";
         husband["avatarUrl"] = "/uploads/u3.jpg";
@@ -75,7 +77,7 @@ protected:
     void SetUp() override
     {
         server->control("PUT", QStringLiteral("/api/__profile/users/u1"),
-                        {{"settings", QJsonObject{{"relativesTree", familyTree(linkedHusband)}}}});
+                        {{"settings", QJsonObject{{"relativesTree", familyTree(linkedHusband, husbandName)}}}});
         ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         writer = std::make_unique<UserSettingsWriter>(*client, *session);
         kin = std::make_unique<KinTreeStore>(*writer);
@@ -143,6 +145,7 @@ protected:
     }
 
     bool linkedHusband = false;
+    QString husbandName = QStringLiteral("Олег");
     std::unique_ptr<UserSettingsWriter> writer;
     std::unique_ptr<KinTreeStore> kin;
     std::unique_ptr<QWidget> window;
@@ -155,6 +158,15 @@ protected:
     void SetUp() override
     {
         linkedHusband = true;
+        RelativesTreeViewTest::SetUp();
+    }
+};
+
+class RelativesAmpersandTest : public RelativesTreeViewTest {
+protected:
+    void SetUp() override
+    {
+        husbandName = QStringLiteral("Олег&Ко");
         RelativesTreeViewTest::SetUp();
     }
 };
@@ -300,6 +312,26 @@ TEST_F(RelativesTreeViewTest, AWalkBegunAtAnotherPersonNamesThatPersonFirst)
     page->cards().back()->openArea()->click(); // his son
     QTest::qWait(1);
     EXPECT_EQ(texts(top()->breadcrumbButtons()), (QStringList{QStringLiteral("Олег"), QStringLiteral("Миша")}));
+}
+
+// A name in the trail is shown and read as written: its "&" makes no shortcut to the crumb.
+// The header is one element for a reader: the name and the year.
+TEST_F(RelativesAmpersandTest, ANameInTheTrailIsNoShortcutAndTheHeaderReadsOnce)
+{
+    openStack(QStringLiteral("p3"), std::vector<QString>{QStringLiteral("p3")});
+    RelativesTreeView* page = top();
+    ASSERT_TRUE(page);
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(page->headerName()->parentWidget());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Олег&Ко Петров"));
+    EXPECT_EQ(header->childCount(), 0);
+    page->cards().back()->openArea()->click(); // his son
+    QTest::qWait(1);
+    const std::vector<QAbstractButton*>& crumbs = top()->breadcrumbButtons();
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_TRUE(QKeySequence::mnemonic(crumbs[0]->text()).isEmpty());
+    EXPECT_EQ(crumbs[0]->accessibleName(), QStringLiteral("Олег&Ко"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(crumbs[0])->text(QAccessible::Name), QStringLiteral("Олег&Ко"));
 }
 
 TEST_F(RelativesTreeViewTest, AddingAChildClosesTheSheetFirstAndShowsTheNewChild)

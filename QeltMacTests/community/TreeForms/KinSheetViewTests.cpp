@@ -12,6 +12,7 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -230,6 +231,37 @@ TEST_F(KinSheetViewTest, AYearThenADateOfBirthAndTheVisibilityChoice)
     EXPECT_EQ(sheet->model().draft().visibilityKolen, std::optional<qint64>(2));
     Q_EMIT box->activated(0);
     EXPECT_EQ(sheet->model().draft().visibilityKolen, std::nullopt);
+}
+
+// A reader meets the relation chips and the found accounts as buttons, the chosen one
+// selected (not as check boxes), and the visibility picker under its title with the choice.
+TEST_F(KinSheetViewTest, ChipsAndMatchesReadAsSelectedButtonsAndThePickerByItsTitle)
+{
+    auto sheet = open(KinPersonDraft::Add{{KinRelation::father, KinRelation::adoptedfather}, KinGender::female});
+    for (KinRelationChip* chip : sheet->relationChips()) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(chip);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_FALSE(read->state().checkable);
+        EXPECT_EQ(read->state().selected, chip->isChecked());
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet->relationChips()[0])->state().selected);
+
+    test::typeText(sheet->lastNameEdit(), QStringLiteral("Кузнецов"));
+    ASSERT_TRUE(settle([&] { return !sheet->model().isSearching() && !sheet->matchRows().empty(); }));
+    KinMatchRow* row = sheet->matchRows().front();
+    QAccessibleInterface* match = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->role(), QAccessible::Button);
+    EXPECT_FALSE(match->state().selected);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row)->state().checked);
+
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(sheet->visibilityBox());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Видимость для других"));
+    EXPECT_EQ(picker->text(QAccessible::Value), QStringLiteral("По умолчанию (как у фамилии)"));
 }
 
 TEST_F(KinSheetViewTest, BlankNamesDoNotSubmitAndEscapeCancels)
