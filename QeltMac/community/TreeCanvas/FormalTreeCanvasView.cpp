@@ -534,7 +534,7 @@ std::optional<QRectF> FormalTreeCanvasView::contentRect() const
     return QRectF(QPointF(margin, margin), m_layout->canvasSize);
 }
 
-std::optional<int> FormalTreeCanvasView::itemIndex(QPointF point) const
+std::optional<int> FormalTreeCanvasView::cardIndex(QPointF point) const
 {
     for (int i = int(m_nodes.size()) - 1; i >= 0; --i)
         if (!m_hidden[size_t(i)] && m_screenRects[size_t(i)].contains(point))
@@ -542,13 +542,13 @@ std::optional<int> FormalTreeCanvasView::itemIndex(QPointF point) const
     return std::nullopt;
 }
 
-void FormalTreeCanvasView::activateItem(int index)
+void FormalTreeCanvasView::didTapCard(int index)
 {
     if (index >= 0 && index < int(m_nodes.size()) && onTap)
         onTap(m_nodes[size_t(index)].person);
 }
 
-std::unique_ptr<QMenu> FormalTreeCanvasView::menuForItem(int index)
+std::unique_ptr<QMenu> FormalTreeCanvasView::menuForCard(int index)
 {
     if (index < 0 || index >= int(m_nodes.size()))
         return nullptr;

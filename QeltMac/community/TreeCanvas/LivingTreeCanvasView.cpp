@@ -588,7 +588,7 @@ std::optional<QRectF> LivingTreeCanvasView::contentRect() const
     return QRectF(QPointF(KinZoom::boundaryMargin, KinZoom::boundaryMargin), m_layout->canvasSize);
 }
 
-std::optional<int> LivingTreeCanvasView::itemIndex(QPointF point) const
+std::optional<int> LivingTreeCanvasView::cardIndex(QPointF point) const
 {
     std::optional<int> fallback;
     for (auto it = m_visible.rbegin(); it != m_visible.rend(); ++it) {
@@ -605,7 +605,7 @@ std::optional<int> LivingTreeCanvasView::itemIndex(QPointF point) const
     return fallback;
 }
 
-void LivingTreeCanvasView::activateItem(int index)
+void LivingTreeCanvasView::didTapCard(int index)
 {
     if (index >= 0 && index < int(m_persons.size()) && onAction)
         onAction(KinCardAction::show, m_persons[size_t(index)]);
@@ -623,7 +623,7 @@ QString LivingTreeCanvasView::displayName(const KinPerson& person) const
     return name.isEmpty() ? TreeText::dash : name;
 }
 
-std::unique_ptr<QMenu> LivingTreeCanvasView::menuForItem(int index)
+std::unique_ptr<QMenu> LivingTreeCanvasView::menuForCard(int index)
 {
     if (index < 0 || index >= int(m_persons.size()))
         return nullptr;

@@ -60,9 +60,9 @@ public:
     void renderViewport() override;
     void viewportDidSettle() override;
     void viewportDidResize() override;
-    std::optional<int> itemIndex(QPointF point) const override;
-    void activateItem(int index) override;
-    std::unique_ptr<QMenu> menuForItem(int index) override;
+    std::optional<int> cardIndex(QPointF point) const override;
+    void didTapCard(int index) override;
+    std::unique_ptr<QMenu> menuForCard(int index) override;
     std::optional<QRectF> contentRect() const override;
     void backingScaleDidChange() override;
     std::vector<CanvasItemInfo> accessibleItems() const override;

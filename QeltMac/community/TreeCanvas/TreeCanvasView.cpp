@@ -103,7 +103,7 @@ private:
         const int index = item.index;
         element->press = [view, index] {
             if (view)
-                view->activateItem(index);
+                view->didTapCard(index);
         };
         return element;
     }
@@ -441,12 +441,12 @@ void TreeCanvasView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_mouseDownAt.reset();
-    const std::optional<int> item = itemIndex(point);
+    const std::optional<int> item = cardIndex(point);
     if (!item && m_clickCount == 2) {
         const double target = m_driver.clampedZoom(m_driver.zoom() * doubleClickZoom);
         m_driver.animateZoom(target, m_driver.contentPoint(point), point);
     } else if (item && m_clickCount == 1) {
-        activateItem(*item);
+        didTapCard(*item);
     }
 }
 
@@ -454,7 +454,7 @@ void TreeCanvasView::updateCursor(QPointF point)
 {
     if (m_dragging || !isActiveWindow())
         return;
-    setCursor(itemIndex(point) ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+    setCursor(cardIndex(point) ? Qt::PointingHandCursor : Qt::OpenHandCursor);
 }
 
 void TreeCanvasView::contextMenuEvent(QContextMenuEvent* event)
@@ -468,13 +468,13 @@ void TreeCanvasView::contextMenuEvent(QContextMenuEvent* event)
                 showMenu(item.index, mapToGlobal(item.viewRect.center().toPoint()));
         return;
     }
-    if (const std::optional<int> item = itemIndex(event->pos()))
+    if (const std::optional<int> item = cardIndex(event->pos()))
         showMenu(*item, event->globalPos());
 }
 
 void TreeCanvasView::showMenu(int item, QPoint globalPos)
 {
-    std::unique_ptr<QMenu> menu = menuForItem(item);
+    std::unique_ptr<QMenu> menu = menuForCard(item);
     if (!menu)
         return;
     menu->setToolTipsVisible(true);
@@ -576,7 +576,7 @@ void TreeCanvasView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (m_focusedItem) {
-            activateItem(*m_focusedItem);
+            didTapCard(*m_focusedItem);
             return;
         }
         break;

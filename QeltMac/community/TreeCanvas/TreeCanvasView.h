@@ -92,9 +92,9 @@ public:
     virtual void renderViewport() {}
     virtual void viewportDidSettle() {}
     virtual void viewportDidResize() {}
-    virtual std::optional<int> itemIndex(QPointF) const { return std::nullopt; }
-    virtual void activateItem(int) {}
-    virtual std::unique_ptr<QMenu> menuForItem(int) { return nullptr; }
+    virtual std::optional<int> cardIndex(QPointF) const { return std::nullopt; }
+    virtual void didTapCard(int) {}
+    virtual std::unique_ptr<QMenu> menuForCard(int) { return nullptr; }
     virtual std::optional<QRectF> contentRect() const { return std::nullopt; }
     virtual void backingScaleDidChange() {}
 

@@ -310,16 +310,16 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
     tree.persons[1].lastName.clear();
     f.canvas.updateLayout(FormalTreeLayout::compute(tree), f.colors);
     const QRectF first = f.canvas.screenRects()[0];
-    EXPECT_EQ(f.canvas.itemIndex(first.center()), 0);
-    EXPECT_FALSE(f.canvas.itemIndex(first.topRight() + QPointF(10, 1))); // the gap between cards
-    f.canvas.activateItem(0);
+    EXPECT_EQ(f.canvas.cardIndex(first.center()), 0);
+    EXPECT_FALSE(f.canvas.cardIndex(first.topRight() + QPointF(10, 1))); // the gap between cards
+    f.canvas.didTapCard(0);
     EXPECT_EQ(f.taps, std::vector<QString>{f.canvas.nodes()[0].person.id});
 
     int empty = -1;
     for (int i = 0; i < int(f.canvas.nodes().size()); ++i)
         if (f.canvas.nodes()[size_t(i)].person.id == QStringLiteral("p2"))
             empty = i;
-    std::unique_ptr<QMenu> menu = f.canvas.menuForItem(empty);
+    std::unique_ptr<QMenu> menu = f.canvas.menuForCard(empty);
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions()[0]->text(), TreeText::dash);
     EXPECT_EQ(menu->title(), QString());
@@ -351,7 +351,7 @@ TEST(FormalTreeCanvasView, HitsMenusAndScreenReadersSeeTheCardsOnScreen)
         EXPECT_NE(item.index, 0);
     f.canvas.driver().zoomTo(1, corner, QPointF(-132 - 25, 0));
     EXPECT_TRUE(f.canvas.isCardHidden(0));
-    EXPECT_FALSE(f.canvas.itemIndex(f.canvas.screenRects()[0].center()));
+    EXPECT_FALSE(f.canvas.cardIndex(f.canvas.screenRects()[0].center()));
 }
 
 TEST(FormalTreeCanvasView, PanningAFiveThousandCardTreeKeepsItsBitmapsWithinTheBudget)

@@ -195,11 +195,11 @@ TEST(LivingTreeCanvasView, CompactCardsAreHitBesideTheirEdgeAndOverlapsGoToTheLa
     const int ego = f.indexOf(QStringLiteral("ego"));
     const QRectF card = f.canvas.screenRects()[size_t(ego)];
     EXPECT_NEAR(card.width(), 46 * 0.3, 0.01);
-    EXPECT_EQ(f.canvas.itemIndex(card.center()), ego);
-    EXPECT_EQ(f.canvas.itemIndex(QPointF(card.right() + 5, card.center().y())), ego); // within 5.1 points
-    EXPECT_FALSE(f.canvas.itemIndex(QPointF(card.right() + 5.3, card.center().y())));
-    EXPECT_FALSE(f.canvas.itemIndex(QPointF(2, 2)));
-    f.canvas.activateItem(ego);
+    EXPECT_EQ(f.canvas.cardIndex(card.center()), ego);
+    EXPECT_EQ(f.canvas.cardIndex(QPointF(card.right() + 5, card.center().y())), ego); // within 5.1 points
+    EXPECT_FALSE(f.canvas.cardIndex(QPointF(card.right() + 5.3, card.center().y())));
+    EXPECT_FALSE(f.canvas.cardIndex(QPointF(2, 2)));
+    f.canvas.didTapCard(ego);
     ASSERT_EQ(f.actions.size(), 1u);
     EXPECT_EQ(f.actions[0], std::make_pair(KinCardAction::show, QStringLiteral("ego")));
 }
@@ -211,7 +211,7 @@ TEST(LivingTreeCanvasView, TheMenusHeaderShowsANameWithAnAmpersandAsWritten)
     f.layout = KinLayout::compute(f.tree, false);
     f.show();
     f.canvas.updateTree(f.tree, f.layout);
-    std::unique_ptr<QMenu> menu = f.canvas.menuForItem(f.indexOf(QStringLiteral("s")));
+    std::unique_ptr<QMenu> menu = f.canvas.menuForCard(f.indexOf(QStringLiteral("s")));
     ASSERT_TRUE(menu);
     // Doubled, the menu draws one "&" and takes no letter as a shortcut.
     EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Илья && Ко Петрова"));
@@ -235,7 +235,7 @@ TEST(LivingTreeCanvasView, TheMenuOffersEditOrProposeByOwnership)
         if (c.own)
             f.canvas.isOwn = [own = *c.own](const KinPerson&) { return own; };
         const int husband = f.indexOf(QStringLiteral("h"));
-        std::unique_ptr<QMenu> menu = f.canvas.menuForItem(husband);
+        std::unique_ptr<QMenu> menu = f.canvas.menuForCard(husband);
         ASSERT_TRUE(menu);
         const QList<QAction*> items = menu->actions();
         ASSERT_EQ(items.size(), 4);
@@ -258,7 +258,7 @@ TEST(LivingTreeCanvasView, TheMenuOffersEditOrProposeByOwnership)
         items[3]->trigger();
         ASSERT_EQ(f.actions.size(), 1u);
         EXPECT_EQ(f.actions[0].first, c.action);
-        EXPECT_FALSE(f.canvas.menuForItem(99));
+        EXPECT_FALSE(f.canvas.menuForCard(99));
     }
 }
 
@@ -295,7 +295,7 @@ TEST(LivingTreeCanvasView, WithoutATreeNothingIsDrawnOrHit)
     f.show();
     f.canvas.renderViewport();
     EXPECT_TRUE(f.canvas.visibleIndices().empty());
-    EXPECT_FALSE(f.canvas.itemIndex(QPointF(500, 350)));
+    EXPECT_FALSE(f.canvas.cardIndex(QPointF(500, 350)));
     EXPECT_TRUE(f.canvas.accessibleItems().empty());
     EXPECT_EQ(f.canvas.backgroundScale(), 1.0);
     f.canvas.driver().zoomTo(2, QPointF(0, 0), QPointF(0, 0));

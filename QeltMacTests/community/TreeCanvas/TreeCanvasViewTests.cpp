@@ -45,15 +45,15 @@ public:
         return QRectF(r.topLeft() * driver().zoom() - driver().offset(), r.size() * driver().zoom());
     }
     void renderViewport() override { ++renders; }
-    std::optional<int> itemIndex(QPointF p) const override
+    std::optional<int> cardIndex(QPointF p) const override
     {
         for (int i = int(cards.size()) - 1; i >= 0; --i)
             if (toView(cards[size_t(i)]).contains(p))
                 return i;
         return std::nullopt;
     }
-    void activateItem(int i) override { activated.push_back(i); }
-    std::unique_ptr<QMenu> menuForItem(int i) override
+    void didTapCard(int i) override { activated.push_back(i); }
+    std::unique_ptr<QMenu> menuForCard(int i) override
     {
         menus.push_back(i);
         return nullptr;

@@ -212,7 +212,7 @@ TEST_F(TreeViewTest, TheFormalTabWaitsThenShowsTheTreeAndLoadsOnEveryShowing)
     view.show();
     ASSERT_TRUE(waitFor([&] { return view.content() == FormalTreeView::Content::canvas; }));
     EXPECT_EQ(view.canvas()->nodes().size(), 12u);
-    view.canvas()->activateItem(0);
+    view.canvas()->didTapCard(0);
     EXPECT_EQ(taps.size(), 1u);
     test::expectReadable(&view);
 }
