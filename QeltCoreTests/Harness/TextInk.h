@@ -1,9 +1,10 @@
 #pragma once
 // Painted views' tests: which colour each text was drawn in. A paint device whose engine
-// keeps every text item with the painter's pen colour (opacity folded in) and draws
-// nothing. Header only; for tests that link Qt Gui.
+// keeps every text item with the painter's pen colour (opacity folded in) and its font,
+// and draws nothing. Header only; for tests that link Qt Gui.
 
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -16,6 +17,7 @@ namespace qelt::test {
 struct InkedText {
     QString text;
     QColor color;
+    QFont font;
 };
 
 class TextInkRecorder final : public QPaintDevice {
@@ -72,7 +74,7 @@ private:
         {
             QColor color = painter()->pen().color();
             color.setAlphaF(float(color.alphaF() * painter()->opacity()));
-            m_owner->m_texts.push_back({item.text(), color});
+            m_owner->m_texts.push_back({item.text(), color, item.font()});
         }
         Type type() const override { return User; }
 

@@ -917,7 +917,7 @@ void ChatListPane::fillTitleMenu()
             m_titleMenu->addSeparator();
             continue;
         }
-        QAction* action = m_titleMenu->addAction(entry.title);
+        QAction* action = m_titleMenu->addAction(plainMenuText(entry.title));
         connect(action, &QAction::triggered, this, [this, entry] { chooseMenuEntry(entry); });
     }
 }

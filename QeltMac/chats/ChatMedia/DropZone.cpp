@@ -17,6 +17,9 @@ DropZone::DropZone(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dropZone"));
+    // The texts are painted: a screen reader hears them through the zone's own name.
+    setAccessibleName(titleText);
+    setAccessibleDescription(subtitleText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_opacity = new QGraphicsOpacityEffect(this);
     m_opacity->setOpacity(0);

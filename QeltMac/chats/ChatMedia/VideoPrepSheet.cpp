@@ -29,7 +29,6 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
-    const ViewTheme& theme = ViewTheme::current();
     auto* title = new QLabel(titleText, this);
     title->setObjectName(QStringLiteral("videoPrepTitle"));
     title->setTextFormat(Qt::PlainText);
@@ -48,11 +47,6 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     m_percent = new QLabel(this);
     m_percent->setTextFormat(Qt::PlainText);
     setTextColor(m_percent, colors.textSecondary);
-    // Digits of one width, so that the text does not jitter as it counts.
-    QFont digits = theme.styleFont(KitTextStyle::callout);
-    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    digits.setStyleHint(QFont::Monospace);
-    m_percent->setFont(digits);
     m_cancel = new TextButton(cancelText, TextButtonLook::secondary, this);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &VideoPrepSheet::cancel);
@@ -63,8 +57,14 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     column->addWidget(explanation);
     column->addWidget(m_bar);
     column->addLayout(row);
-    // The sheet's ground and the bar's fill are those of the theme in force, the new theme's too.
+    // The sheet's ground and the bar's fill are those of the theme in force, the new theme's too;
+    // the percentage's font too: it follows the text scale while the sheet is open.
     auto restyle = [this] {
+        // Digits of one width, so that the text does not jitter as it counts.
+        QFont digits = ViewTheme::current().styleFont(KitTextStyle::callout);
+        digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        digits.setStyleHint(QFont::Monospace);
+        m_percent->setFont(digits);
         const KitColors& now = ViewTheme::current().colors();
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, now.surface);

@@ -108,6 +108,7 @@ namespace {
 
 QFont hubTitleFont() { return ViewTheme::current().sizeFont(11); }
 QFont hubBadgeFont() { return ViewTheme::current().sizeFont(10, QFont::Bold); }
+QFont hubSoonFont() { return ViewTheme::current().sizeFont(8, QFont::Bold); }
 
 QRectF hubCircle(int width) { return QRectF((width - 36) / 2.0, 2 + HubItemButton::kBadgeRise, 36, 36); }
 
@@ -171,9 +172,7 @@ void HubItemButton::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
     }
     if (m_soon) {
-        QFont font = painter.font();
-        font.setPixelSize(8);
-        font.setBold(true);
+        const QFont font = hubSoonFont();
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(*m_soon) + 8, metrics.height() + 2);
         const QRectF rect(circle.center().x() - size.width() / 2, circle.bottom() + 6 - size.height(), size.width(),

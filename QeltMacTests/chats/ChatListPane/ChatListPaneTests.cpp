@@ -1093,18 +1093,19 @@ TEST_F(PaneFixture, MarkAllReadTakesThePersonalChatsWithSomethingUnread)
 TEST_F(PaneFixture, TheTitleMenuSetsTheWindowsFilter)
 {
     ChatSummary family = chat("fam", 1, QStringLiteral("family"));
-    family.title = QStringLiteral("Петровы");
+    // A family's name is shown as written: its «&» is no shortcut mark.
+    family.title = QStringLiteral("Петровы & Ко");
     list.setChats(std::vector<ChatSummary>{chat("g", 2), family});
     makePane();
     Q_EMIT pane->titleMenu()->aboutToShow();
     EXPECT_EQ(menuTitles(pane->titleMenu()),
-              (QStringList{"Все", "Непрочитанные", "Избранные", "Группы", "Каналы", "-", "Петровы"}));
+              (QStringList{"Все", "Непрочитанные", "Избранные", "Группы", "Каналы", "-", "Петровы && Ко"}));
     menuAction(pane->titleMenu(), "Непрочитанные")->trigger();
     EXPECT_EQ(state.chatFilter(), ChatFilter::unread);
     EXPECT_EQ(pane->content(), ListContent::empty);
     EXPECT_EQ(pane->emptyLabel()->text(), "Все сообщения прочитаны");
     EXPECT_FALSE(pane->emptyNewChatButton()->isVisibleTo(pane.get()));
-    menuAction(pane->titleMenu(), "Петровы")->trigger();
+    menuAction(pane->titleMenu(), "Петровы && Ко")->trigger();
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, "fam");
 }

@@ -780,6 +780,9 @@ TEST_F(SendPreview, AMediaDragShowsTheDropZoneUnderTheToastAndLetsThePointerThro
     EXPECT_TRUE(zone->shown());
     EXPECT_TRUE(zone->isVisible());
     EXPECT_EQ(zone->geometry(), pane.rect());
+    // Its painted texts reach a screen reader too.
+    EXPECT_EQ(zone->accessibleName(), DropZone::titleText);
+    EXPECT_EQ(zone->accessibleDescription(), DropZone::subtitleText);
     // The toast lies above the zone.
     const QObjectList& children = pane.children();
     EXPECT_GT(children.indexOf(&toast), children.indexOf(zone));

@@ -6,6 +6,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -44,6 +45,20 @@ TEST(VideoPrepSheet, ItsTextsTakeTheKitsStyles)
     EXPECT_EQ(QFontInfo(sheet.percentLabel()->font()).pixelSize(),
               QFontInfo(theme.styleFont(KitTextStyle::callout)).pixelSize());
     EXPECT_TRUE(QFontInfo(sheet.percentLabel()->font()).fixedPitch()) << "digits of one width";
+}
+
+// A change of the text scale while the sheet is open reaches the percentage too.
+TEST(VideoPrepSheet, ThePercentFollowsTheTextScaleWhileOpen)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    VideoPreparationJob job("chat-A");
+    VideoPrepSheet sheet(job);
+    theme.setTextScale(before * 1.5);
+    EXPECT_EQ(QFontInfo(sheet.percentLabel()->font()).pixelSize(),
+              QFontInfo(theme.styleFont(KitTextStyle::callout)).pixelSize());
+    EXPECT_TRUE(QFontInfo(sheet.percentLabel()->font()).fixedPitch());
 }
 
 // An open sheet takes a new theme's colours: its ground, its texts and the bar's fill.

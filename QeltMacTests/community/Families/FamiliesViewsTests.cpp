@@ -31,6 +31,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
@@ -309,6 +310,28 @@ TEST(FamilyHubTest, TheSoonTagReadsOnItsCapsuleLightAndDark)
         EXPECT_EQ(button.accessibleDescription(), "Скоро: послезавтра");
     }
     ViewTheme::current().setColors(saved);
+}
+
+TEST(FamilyHubTest, TheSoonTagGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.5);
+    FamilyHubItem item;
+    item.title = QStringLiteral("Мероприятия");
+    item.icon = FamilyHubItem::Icon::events;
+    HubItemButton button(item);
+    button.setSoon(QStringLiteral("завтра"));
+    button.resize(button.sizeHint());
+    test::TextInkRecorder device(button.size());
+    button.render(&device);
+    const auto tag = std::find_if(device.texts().begin(), device.texts().end(),
+                                  [](const test::InkedText& t) { return t.text == u"завтра"; });
+    ASSERT_NE(tag, device.texts().end());
+    const QFont expected = theme.sizeFont(8, QFont::Bold);
+    EXPECT_DOUBLE_EQ(tag->font.pointSizeF(), expected.pointSizeF());
+    EXPECT_TRUE(tag->font.bold());
 }
 
 TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
