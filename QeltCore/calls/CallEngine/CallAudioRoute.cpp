@@ -169,7 +169,7 @@ SharedTask CallAudioRoute::carry(bool speakerOn, bool bluetoothOn)
         if (bluetoothOn)
             co_await audio->routeToBluetooth();
         else
-            co_await audio->setSpeakerOn(speakerOn);
+            co_await audio->routeToSpeaker(speakerOn);
         publish();
     });
 }
@@ -229,7 +229,7 @@ QCoro::Task<bool> CallAudioRoute::select(QString id)
 std::optional<QCoro::Task<QList<CallAudioDevice>>> CallAudioRoute::askDevices()
 {
     try {
-        return m_ports.audio->listAudioDevices();
+        return m_ports.audio->devices();
     } catch (...) {
         return std::nullopt;
     }
@@ -276,7 +276,7 @@ QCoro::Task<void> CallAudioRoute::refresh()
         const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
         auto result = std::make_shared<QList<CallAudioDevice>>();
         SharedTask asked = m_hooks.platform([audio, result]() -> QCoro::Task<void> {
-            *result = co_await audio->listAudioDevices();
+            *result = co_await audio->devices();
         });
         co_await asked;
         takeDevices(std::move(*result));
@@ -363,7 +363,7 @@ void CallAudioRoute::reapply()
             if (bluetoothOn)
                 co_await audio->routeToBluetooth();
             else
-                co_await audio->setSpeakerOn(speakerOn);
+                co_await audio->routeToSpeaker(speakerOn);
         });
         return;
     }

@@ -219,7 +219,7 @@ TEST(CallAudioRouteTests, ThePortsReportsCountWhileTheCallRunsAndEachReadsTheLis
 {
     RouteRig rig;
     rig.route->follow(false);
-    rig.audio->devices = {device("receiver", "receiver", false), device("port:bt1", "bluetooth", true)};
+    rig.audio->deviceList = {device("receiver", "receiver", false), device("port:bt1", "bluetooth", true)};
     const int listed = rig.audio->listed;
     rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("bt"), true, true});
     EXPECT_TRUE(rig.route->bluetoothOn());
@@ -252,7 +252,7 @@ TEST(CallAudioRouteTests, ALinkThatComesUpHearsTheCurrentChoiceAgain)
     EXPECT_EQ(rig.audio->calls, QStringList{QStringLiteral("bluetooth")});
 
     rig.audio->acceptsDevice = true;
-    rig.audio->devices = {device("receiver", "receiver", false), device("port:w", "wired", true)};
+    rig.audio->deviceList = {device("receiver", "receiver", false), device("port:w", "wired", true)};
     bool done = false;
     startDetached([&]() -> QCoro::Task<void> { done = co_await rig.route->select(QStringLiteral("port:w")); });
     ASSERT_TRUE(done);
@@ -301,7 +301,7 @@ TEST(CallAudioRouteTests, AudioDevicesFollowThePortAndTheUsersChoice)
         return CallAudioDevice{QString::fromLatin1(id), QString::fromLatin1(id) + QStringLiteral(" name"),
                                QString::fromLatin1(type), selected};
     };
-    rig.audio->devices = {device("receiver", "receiver", false), device("speaker", "speaker", false),
+    rig.audio->deviceList = {device("receiver", "receiver", false), device("speaker", "speaker", false),
                           device("port:bt1", "bluetooth", true), device("port:bt2", "bluetooth", false)};
     joinOutgoing(rig);
     EXPECT_TRUE(rig.engine->audioRoute().needPicker()) << "two headsets";
@@ -336,7 +336,7 @@ TEST(CallAudioRouteTests, AudioDevicesFollowThePortAndTheUsersChoice)
     EXPECT_GT(rig.audio->listed, listed) << "the phase ticks poll the list again";
 
     // A report of Bluetooth taking the sound ends the loudspeaker.
-    rig.audio->devices.clear();
+    rig.audio->deviceList.clear();
     rig.engine->audioRoute().setSpeaker(true);
     rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("bt"), true, true});
     EXPECT_TRUE(rig.engine->audioRoute().bluetoothOn());
