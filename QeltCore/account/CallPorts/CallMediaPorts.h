@@ -47,13 +47,13 @@ public:
 
     virtual void beginRouteUpdates() = 0;
     virtual QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() = 0;
-    virtual QCoro::Task<QList<CallAudioDevice>> listAudioDevices() = 0;
+    virtual QCoro::Task<QList<CallAudioDevice>> devices() = 0;
     virtual QCoro::Task<bool> selectDevice(QString id) = 0;
     virtual QCoro::Task<void> routeToBluetooth() = 0;
     // A session the call owns, or one the system-call layer manages.
     virtual QCoro::Task<void> activateSession() = 0;
     virtual QCoro::Task<void> adoptSystemSession() = 0;
-    virtual QCoro::Task<void> setSpeakerOn(bool on) = 0;
+    virtual QCoro::Task<void> routeToSpeaker(bool on) = 0;
     virtual QCoro::Task<void> deactivateSession() = 0;
 };
 

@@ -38,20 +38,20 @@ std::shared_ptr<CallAudioRoute> CallAudioRoute::create(Ports ports, Hooks hooks)
 
 CallAudioRoute::CallAudioRoute(Ports ports, Hooks hooks) : m_ports(std::move(ports)), m_hooks(std::move(hooks)) {}
 
-std::optional<CallAudioDevice> CallAudioRoute::selected() const
+std::optional<CallAudioDevice> CallAudioRoute::selectedAudioDevice() const
 {
     if (const CallAudioDevice* device = selectedIn(m_devices))
         return *device;
     return std::nullopt;
 }
 
-int CallAudioRoute::bluetoothCount() const
+int CallAudioRoute::bluetoothDeviceCount() const
 {
     return int(std::count_if(m_devices.begin(), m_devices.end(),
                              [](const CallAudioDevice& d) { return d.type == bluetooth; }));
 }
 
-QString CallAudioRoute::type() const
+QString CallAudioRoute::audioRouteType() const
 {
     if (const CallAudioDevice* device = selectedIn(m_devices))
         return device->type;
@@ -60,9 +60,9 @@ QString CallAudioRoute::type() const
     return m_speakerOn ? speaker : receiver;
 }
 
-QString CallAudioRoute::label() const
+QString CallAudioRoute::audioRouteLabel() const
 {
-    const QString shown = type();
+    const QString shown = audioRouteType();
     if (shown == bluetooth)
         return QStringLiteral("Bluetooth");
     if (shown == speaker)
@@ -132,7 +132,7 @@ bool CallAudioRoute::takeListed(QList<CallAudioDevice> listed)
         m_speakerOn = device->type == speaker;
         m_bluetoothOn = device->type == bluetooth;
     }
-    m_btAvailable = bluetoothCount() > 0;
+    m_btAvailable = bluetoothDeviceCount() > 0;
     return !same || speakerBefore != m_speakerOn || bluetoothBefore != m_bluetoothOn
         || availableBefore != m_btAvailable;
 }
@@ -169,7 +169,7 @@ SharedTask CallAudioRoute::carry(bool speakerOn, bool bluetoothOn)
         if (bluetoothOn)
             co_await audio->routeToBluetooth();
         else
-            co_await audio->setSpeakerOn(speakerOn);
+            co_await audio->routeToSpeaker(speakerOn);
         publish();
     });
 }
@@ -189,7 +189,7 @@ void CallAudioRoute::toggleSpeaker()
     setSpeaker(!m_speakerOn);
 }
 
-SharedTask CallAudioRoute::cycle()
+SharedTask CallAudioRoute::cycleAudioRoute()
 {
     if (m_bluetoothOn)
         return setSpeaker(false);
@@ -200,7 +200,7 @@ SharedTask CallAudioRoute::cycle()
     return setSpeaker(false);
 }
 
-QCoro::Task<bool> CallAudioRoute::select(QString id)
+QCoro::Task<bool> CallAudioRoute::selectAudioDevice(QString id)
 {
     const auto keep = m_hooks.keep();
     const auto self = shared_from_this();
@@ -229,7 +229,7 @@ QCoro::Task<bool> CallAudioRoute::select(QString id)
 std::optional<QCoro::Task<QList<CallAudioDevice>>> CallAudioRoute::askDevices()
 {
     try {
-        return m_ports.audio->listAudioDevices();
+        return m_ports.audio->devices();
     } catch (...) {
         return std::nullopt;
     }
@@ -265,7 +265,7 @@ QCoro::Task<void> CallAudioRoute::awaitDevices(QCoro::Task<QList<CallAudioDevice
     takeDevices(std::move(*result));
 }
 
-QCoro::Task<void> CallAudioRoute::refresh()
+QCoro::Task<void> CallAudioRoute::refreshAudioDevices()
 {
     const auto keep = m_hooks.keep();
     const auto self = shared_from_this();
@@ -276,7 +276,7 @@ QCoro::Task<void> CallAudioRoute::refresh()
         const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
         auto result = std::make_shared<QList<CallAudioDevice>>();
         SharedTask asked = m_hooks.platform([audio, result]() -> QCoro::Task<void> {
-            *result = co_await audio->listAudioDevices();
+            *result = co_await audio->devices();
         });
         co_await asked;
         takeDevices(std::move(*result));
@@ -298,7 +298,7 @@ void CallAudioRoute::takeDevices(QList<CallAudioDevice> listed)
         m_hooks.publish();
 }
 
-QCoro::Task<bool> CallAudioRoute::read()
+QCoro::Task<bool> CallAudioRoute::readAudioRoute()
 {
     const auto keep = m_hooks.keep();
     const auto self = shared_from_this();
@@ -349,11 +349,11 @@ void CallAudioRoute::routeReported(const AudioRouteInfo& route)
         m_hooks.publish();
     m_hooks.track([weak = weak_from_this()]() -> QCoro::Task<void> {
         if (const auto self = weak.lock())
-            co_await self->refresh();
+            co_await self->refreshAudioDevices();
     });
 }
 
-void CallAudioRoute::reapply()
+void CallAudioRoute::reapplyAudioRoute()
 {
     const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
     if (!m_pickedDeviceId) {
@@ -363,7 +363,7 @@ void CallAudioRoute::reapply()
             if (bluetoothOn)
                 co_await audio->routeToBluetooth();
             else
-                co_await audio->setSpeakerOn(speakerOn);
+                co_await audio->routeToSpeaker(speakerOn);
         });
         return;
     }
@@ -373,7 +373,7 @@ void CallAudioRoute::reapply()
     m_hooks.track([weak = weak_from_this(), picked]() -> QCoro::Task<void> {
         co_await picked;
         if (const auto self = weak.lock())
-            co_await self->refresh();
+            co_await self->refreshAudioDevices();
     });
 }
 
@@ -387,7 +387,7 @@ void CallAudioRoute::pollNow()
     // once (a list the port answered in place) needs no task around it. The refresh holds
     // the owner while it runs.
     m_hooks.inFlight(1);
-    QCoro::Task<void> refreshing = refresh();
+    QCoro::Task<void> refreshing = refreshAudioDevices();
     if (refreshing.isReady()) {
         m_hooks.inFlight(-1);
         return;

@@ -63,21 +63,21 @@ public:
     SharedTask setBluetooth();
     void toggleSpeaker();
     // Earpiece, loudspeaker, Bluetooth when there is one, earpiece again.
-    SharedTask cycle();
+    SharedTask cycleAudioRoute();
     // By a route word or a device id; true when it was carried out.
-    QCoro::Task<bool> select(QString id);
+    QCoro::Task<bool> selectAudioDevice(QString id);
     // The port's device list read again, unless the port still settles a command.
-    QCoro::Task<void> refresh();
+    QCoro::Task<void> refreshAudioDevices();
 
     // A call's start: the port's route read (true when Bluetooth is there; a route read for
     // an earlier join is not taken in), then followed, and the route the settings ask for.
-    QCoro::Task<bool> read();
+    QCoro::Task<bool> readAudioRoute();
     void follow(bool bluetoothThere);
     SharedTask start(AudioRoutePref preference, bool video);
     // The port's reports stop at the call's end.
     void unfollow();
     // The current choice sent to the port again, once a link comes up.
-    void reapply();
+    void reapplyAudioRoute();
     // Asked on every phase tick: every few, the device list is read again. Inline: the
     // ticks between two reads cost a count only.
     void pollTick()
@@ -97,14 +97,14 @@ public:
     bool bluetoothOn() const { return m_bluetoothOn; }
     // A Bluetooth or car output is there.
     bool btAvailable() const { return m_btAvailable; }
-    const QList<CallAudioDevice>& devices() const { return m_devices; }
-    std::optional<CallAudioDevice> selected() const;
-    int bluetoothCount() const;
+    const QList<CallAudioDevice>& audioDevices() const { return m_devices; }
+    std::optional<CallAudioDevice> selectedAudioDevice() const;
+    int bluetoothDeviceCount() const;
     // Two headsets or more: a route word alone cannot say which.
-    bool needPicker() const { return bluetoothCount() > 1; }
+    bool needAudioDevicePicker() const { return bluetoothDeviceCount() > 1; }
     // "receiver", "speaker", "wired" or "bluetooth", and its label.
-    QString type() const;
-    QString label() const;
+    QString audioRouteType() const;
+    QString audioRouteLabel() const;
     // The sound goes to the earpiece.
     bool atEar() const;
     const std::optional<QString>& pickedDeviceId() const { return m_pickedDeviceId; }

@@ -50,7 +50,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         peer->restarting = false;
         peer->remoteRecovering = false;
         m_recovery->connected(*peer);
-        m_audioRoute->reapply();
+        m_audioRoute->reapplyAudioRoute();
         if (!peer->monitor) {
             Weak weak = weak_from_this();
             peer->monitor = std::make_shared<WeakNetMonitor>(

@@ -132,12 +132,12 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
              self->applyLocalTrackState();
              return !self->m_hold.transmissionAllowed();
          },
-         [weak] { return weak.lock()->m_audioRoute->read(); },
+         [weak] { return weak.lock()->m_audioRoute->readAudioRoute(); },
          [weak](bool bluetooth) {
              if (const auto self = weak.lock())
                  self->m_audioRoute->follow(bluetooth);
          },
-         [weak] { return weak.lock()->m_audioRoute->refresh(); },
+         [weak] { return weak.lock()->m_audioRoute->refreshAudioDevices(); },
          [weak] {
              const auto self = weak.lock();
              const AudioRoutePref pref = self->m_ports.settings ? self->m_ports.settings->callAudioRoutePref()

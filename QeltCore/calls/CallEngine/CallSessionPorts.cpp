@@ -67,9 +67,9 @@ QCoro::Task<std::optional<AudioRouteInfo>> CallSessionPorts::currentRoute()
     co_return co_await m_shared->audio().currentRoute();
 }
 
-QCoro::Task<QList<CallAudioDevice>> CallSessionPorts::listAudioDevices()
+QCoro::Task<QList<CallAudioDevice>> CallSessionPorts::devices()
 {
-    co_return co_await m_shared->audio().listAudioDevices();
+    co_return co_await m_shared->audio().devices();
 }
 
 QCoro::Task<bool> CallSessionPorts::selectDevice(QString id)
@@ -112,13 +112,13 @@ QCoro::Task<void> CallSessionPorts::adoptSystemSession()
     co_await startAudio(false);
 }
 
-QCoro::Task<void> CallSessionPorts::setSpeakerOn(bool on)
+QCoro::Task<void> CallSessionPorts::routeToSpeaker(bool on)
 {
     const auto shared = m_shared;
     std::function<QCoro::Task<void>()> route = [weak = weak_from_this(), shared, on]() -> QCoro::Task<void> {
         const auto self = weak.lock();
         if (self && self->isForeground())
-            co_await shared->audio().setSpeakerOn(on);
+            co_await shared->audio().routeToSpeaker(on);
     };
     co_await shared->enqueue(std::move(route));
 }

@@ -72,12 +72,12 @@ public:
     // Audio.
     void beginRouteUpdates() override;
     QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override;
-    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override;
+    QCoro::Task<QList<CallAudioDevice>> devices() override;
     QCoro::Task<bool> selectDevice(QString id) override;
     QCoro::Task<void> routeToBluetooth() override;
     QCoro::Task<void> activateSession() override;
     QCoro::Task<void> adoptSystemSession() override;
-    QCoro::Task<void> setSpeakerOn(bool on) override;
+    QCoro::Task<void> routeToSpeaker(bool on) override;
     QCoro::Task<void> deactivateSession() override;
 
     // Tones: the foreground call's only.

@@ -111,8 +111,8 @@ TEST(CallAudioRouteTests, TheShownRouteIsTheMarkedDeviceElseTheFlags)
         route.takeListed(row.listed);
         if (row.speaker || row.bluetooth)
             route.command(row.speaker, row.bluetooth, at(0));
-        EXPECT_EQ(route.type(), row.type);
-        EXPECT_EQ(route.label(), row.label);
+        EXPECT_EQ(route.audioRouteType(), row.type);
+        EXPECT_EQ(route.audioRouteLabel(), row.label);
         EXPECT_EQ(route.atEar(), row.atEar);
     }
 }
@@ -126,12 +126,12 @@ TEST(CallAudioRouteTests, AListOrAReportChangesTheRouteOnlyWhenWhatIsShownChange
     EXPECT_FALSE(route.takeListed({})) << "an empty list keeps what there is";
     EXPECT_TRUE(route.takeListed(listed));
     EXPECT_TRUE(route.btAvailable());
-    EXPECT_FALSE(route.needPicker()) << "one headset";
+    EXPECT_FALSE(route.needAudioDevicePicker()) << "one headset";
     EXPECT_FALSE(route.takeListed(listed)) << "the same list again";
 
     // A command marks the list's first device of its kind; the port's own mark then wins.
     route.command(true, false, at(10));
-    EXPECT_TRUE(route.selected()->isSpeaker());
+    EXPECT_TRUE(route.selectedAudioDevice()->isSpeaker());
     EXPECT_TRUE(route.settling(at(11)));
     EXPECT_TRUE(route.settling(Date{at(10 + CallTiming::routeSettle).microsecondsSinceEpoch - 1}));
     EXPECT_FALSE(route.settling(at(10 + CallTiming::routeSettle)));
@@ -148,8 +148,8 @@ TEST(CallAudioRouteTests, AListOrAReportChangesTheRouteOnlyWhenWhatIsShownChange
     EXPECT_FALSE(route.pickedDeviceId()) << "a route word replaces a picked device";
 
     route.forget();
-    EXPECT_TRUE(route.devices().isEmpty());
-    EXPECT_EQ(route.type(), QStringLiteral("receiver"));
+    EXPECT_TRUE(route.audioDevices().isEmpty());
+    EXPECT_EQ(route.audioRouteType(), QStringLiteral("receiver"));
 }
 
 TEST(CallAudioRouteTests, TheSettingsPickTheRouteACallStartsOn)
@@ -184,7 +184,7 @@ TEST(CallAudioRouteTests, TheSettingsPickTheRouteACallStartsOn)
         const SharedTask done = rig.route->start(row.pref, row.video);
         EXPECT_TRUE(done.isDone());
         EXPECT_EQ(rig.audio->calls.mid(1), QStringList{row.portCall});
-        EXPECT_EQ(rig.route->type(), row.type);
+        EXPECT_EQ(rig.route->audioRouteType(), row.type);
         EXPECT_EQ(rig.publishes, 2) << "on the command, and once the port has it";
     }
 }
@@ -197,7 +197,7 @@ TEST(CallAudioRouteTests, ARouteReadForAnEarlierJoinIsNotTakenIn)
     rig.audio->route = AudioRouteInfo{QStringLiteral("bt"), true, true};
     std::optional<bool> there;
     rig.holdSteps = true;
-    startDetached([&]() -> QCoro::Task<void> { there = co_await rig.route->read(); });
+    startDetached([&]() -> QCoro::Task<void> { there = co_await rig.route->readAudioRoute(); });
     EXPECT_FALSE(there);
     rig.generation = 2;
     rig.release();
@@ -206,12 +206,12 @@ TEST(CallAudioRouteTests, ARouteReadForAnEarlierJoinIsNotTakenIn)
     EXPECT_FALSE(rig.route->bluetoothOn());
 
     there.reset();
-    startDetached([&]() -> QCoro::Task<void> { there = co_await rig.route->read(); });
+    startDetached([&]() -> QCoro::Task<void> { there = co_await rig.route->readAudioRoute(); });
     ASSERT_TRUE(there);
     EXPECT_TRUE(rig.route->bluetoothOn()) << "the current join's read";
 
     rig.audio->route.reset();
-    startDetached([&]() -> QCoro::Task<void> { there = co_await rig.route->read(); });
+    startDetached([&]() -> QCoro::Task<void> { there = co_await rig.route->readAudioRoute(); });
     EXPECT_EQ(there, false) << "a port that tells no route";
 }
 
@@ -219,20 +219,20 @@ TEST(CallAudioRouteTests, ThePortsReportsCountWhileTheCallRunsAndEachReadsTheLis
 {
     RouteRig rig;
     rig.route->follow(false);
-    rig.audio->devices = {device("receiver", "receiver", false), device("port:bt1", "bluetooth", true)};
+    rig.audio->deviceList = {device("receiver", "receiver", false), device("port:bt1", "bluetooth", true)};
     const int listed = rig.audio->listed;
     rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("bt"), true, true});
     EXPECT_TRUE(rig.route->bluetoothOn());
     EXPECT_TRUE(rig.route->btAvailable());
     EXPECT_EQ(rig.audio->listed, listed + 1);
-    EXPECT_EQ(rig.route->devices().size(), 2);
+    EXPECT_EQ(rig.route->audioDevices().size(), 2);
     EXPECT_EQ(rig.publishes, 2) << "the report, then the list";
     EXPECT_EQ(rig.inFlight, 0);
 
     // A call that ended takes neither a report nor a list.
     rig.running = false;
     rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("receiver"), false, false});
-    startDetached([&]() -> QCoro::Task<void> { co_await rig.route->refresh(); });
+    startDetached([&]() -> QCoro::Task<void> { co_await rig.route->refreshAudioDevices(); });
     EXPECT_TRUE(rig.route->bluetoothOn());
     EXPECT_EQ(rig.audio->listed, listed + 1);
     EXPECT_EQ(rig.publishes, 2);
@@ -248,22 +248,22 @@ TEST(CallAudioRouteTests, ALinkThatComesUpHearsTheCurrentChoiceAgain)
     RouteRig rig;
     rig.route->setBluetooth();
     rig.audio->calls.clear();
-    rig.route->reapply();
+    rig.route->reapplyAudioRoute();
     EXPECT_EQ(rig.audio->calls, QStringList{QStringLiteral("bluetooth")});
 
     rig.audio->acceptsDevice = true;
-    rig.audio->devices = {device("receiver", "receiver", false), device("port:w", "wired", true)};
+    rig.audio->deviceList = {device("receiver", "receiver", false), device("port:w", "wired", true)};
     bool done = false;
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.route->select(QStringLiteral("port:w")); });
+    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.route->selectAudioDevice(QStringLiteral("port:w")); });
     ASSERT_TRUE(done);
     EXPECT_EQ(rig.route->pickedDeviceId(), QStringLiteral("port:w"));
     rig.clock->advance(CallTiming::routeSettle);
     rig.audio->calls.clear();
     const int listed = rig.audio->listed;
-    rig.route->reapply();
+    rig.route->reapplyAudioRoute();
     EXPECT_EQ(rig.audio->calls, QStringList{QStringLiteral("select port:w")});
     EXPECT_EQ(rig.audio->listed, listed + 1);
-    EXPECT_EQ(rig.route->type(), QStringLiteral("wired"));
+    EXPECT_EQ(rig.route->audioRouteType(), QStringLiteral("wired"));
     EXPECT_EQ(rig.inFlight, 0);
 }
 
@@ -287,10 +287,10 @@ TEST(CallAudioRouteTests, TheRouteCyclesThroughWhatThereIs)
         if (row.bluetoothThere)
             rig.audio->route = AudioRouteInfo{QStringLiteral("receiver"), false, true};
         joinOutgoing(rig);
-        ASSERT_EQ(rig.engine->audioRoute().type(), QStringLiteral("receiver")) << "a voice call starts at the ear";
+        ASSERT_EQ(rig.engine->audioRoute().audioRouteType(), QStringLiteral("receiver")) << "a voice call starts at the ear";
         row.from(*rig.engine);
-        rig.engine->audioRoute().cycle();
-        EXPECT_EQ(rig.engine->audioRoute().type(), row.next);
+        rig.engine->audioRoute().cycleAudioRoute();
+        EXPECT_EQ(rig.engine->audioRoute().audioRouteType(), row.next);
     }
 }
 
@@ -301,42 +301,42 @@ TEST(CallAudioRouteTests, AudioDevicesFollowThePortAndTheUsersChoice)
         return CallAudioDevice{QString::fromLatin1(id), QString::fromLatin1(id) + QStringLiteral(" name"),
                                QString::fromLatin1(type), selected};
     };
-    rig.audio->devices = {device("receiver", "receiver", false), device("speaker", "speaker", false),
+    rig.audio->deviceList = {device("receiver", "receiver", false), device("speaker", "speaker", false),
                           device("port:bt1", "bluetooth", true), device("port:bt2", "bluetooth", false)};
     joinOutgoing(rig);
-    EXPECT_TRUE(rig.engine->audioRoute().needPicker()) << "two headsets";
+    EXPECT_TRUE(rig.engine->audioRoute().needAudioDevicePicker()) << "two headsets";
     EXPECT_TRUE(rig.engine->audioRoute().btAvailable());
-    EXPECT_EQ(rig.engine->audioRoute().label(), QStringLiteral("В ухо")) << "the start of a voice call takes the earpiece";
-    EXPECT_TRUE(rig.engine->audioRoute().selected()->isReceiver());
+    EXPECT_EQ(rig.engine->audioRoute().audioRouteLabel(), QStringLiteral("В ухо")) << "the start of a voice call takes the earpiece";
+    EXPECT_TRUE(rig.engine->audioRoute().selectedAudioDevice()->isReceiver());
 
     // A device by id, which the port takes.
     rig.audio->acceptsDevice = true;
     bool done = false;
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().select(QStringLiteral("port:bt2")); });
+    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().selectAudioDevice(QStringLiteral("port:bt2")); });
     EXPECT_TRUE(done);
     EXPECT_TRUE(rig.engine->audioRoute().bluetoothOn());
-    EXPECT_EQ(rig.engine->audioRoute().selected()->id, QStringLiteral("port:bt2"));
-    EXPECT_EQ(rig.engine->audioRoute().label(), QStringLiteral("Bluetooth"));
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().select(QStringLiteral("port:car")); });
+    EXPECT_EQ(rig.engine->audioRoute().selectedAudioDevice()->id, QStringLiteral("port:bt2"));
+    EXPECT_EQ(rig.engine->audioRoute().audioRouteLabel(), QStringLiteral("Bluetooth"));
+    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().selectAudioDevice(QStringLiteral("port:car")); });
     EXPECT_TRUE(rig.logged(QStringLiteral("звук направлен в «port:car»"))) << "a device the list does not know";
     EXPECT_FALSE(rig.engine->audioRoute().bluetoothOn());
     EXPECT_FALSE(rig.engine->audioRoute().speakerOn());
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().select(QString()); });
+    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().selectAudioDevice(QString()); });
     EXPECT_FALSE(done);
-    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().select(QStringLiteral("wired")); });
+    startDetached([&]() -> QCoro::Task<void> { done = co_await rig.engine->audioRoute().selectAudioDevice(QStringLiteral("wired")); });
     EXPECT_TRUE(done);
     EXPECT_FALSE(rig.engine->audioRoute().speakerOn()) << "wired headphones take the earpiece's route";
 
     // The list is not read while the port settles a command.
     rig.engine->audioRoute().setSpeaker(true);
     const int listed = rig.audio->listed;
-    startDetached([&]() -> QCoro::Task<void> { co_await rig.engine->audioRoute().refresh(); });
+    startDetached([&]() -> QCoro::Task<void> { co_await rig.engine->audioRoute().refreshAudioDevices(); });
     EXPECT_EQ(rig.audio->listed, listed);
     rig.clock->advance(CallTiming::routeSettle);
     EXPECT_GT(rig.audio->listed, listed) << "the phase ticks poll the list again";
 
     // A report of Bluetooth taking the sound ends the loudspeaker.
-    rig.audio->devices.clear();
+    rig.audio->deviceList.clear();
     rig.engine->audioRoute().setSpeaker(true);
     rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("bt"), true, true});
     EXPECT_TRUE(rig.engine->audioRoute().bluetoothOn());

@@ -138,20 +138,20 @@ struct RigAudio : CallAudioPort {
     std::optional<SharedTask> deactivateGate;
     void beginRouteUpdates() override { calls << QStringLiteral("beginRouteUpdates"); }
     std::optional<AudioRouteInfo> route;
-    QList<CallAudioDevice> devices;
+    QList<CallAudioDevice> deviceList;
     bool acceptsDevice = false;
     int listed = 0;
-    // Holds listAudioDevices open until finished.
+    // Holds the device list open until finished.
     std::optional<SharedTask> listGate;
     QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return std::optional<AudioRouteInfo>(route); }
-    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override
+    QCoro::Task<QList<CallAudioDevice>> devices() override
     {
         ++listed;
         if (listGate) {
             const SharedTask gate = *listGate;
             co_await gate;
         }
-        co_return QList<CallAudioDevice>(devices);
+        co_return QList<CallAudioDevice>(deviceList);
     }
     QCoro::Task<bool> selectDevice(QString id) override
     {
@@ -173,7 +173,7 @@ struct RigAudio : CallAudioPort {
         calls << QStringLiteral("adoptSystemSession");
         co_return;
     }
-    QCoro::Task<void> setSpeakerOn(bool on) override
+    QCoro::Task<void> routeToSpeaker(bool on) override
     {
         calls << QStringLiteral("speaker %1").arg(on);
         co_return;

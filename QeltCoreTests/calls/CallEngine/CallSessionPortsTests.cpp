@@ -34,7 +34,7 @@ struct FakeAudio : CallAudioPort {
     {
         co_return AudioRouteInfo{QStringLiteral("speaker"), false, false};
     }
-    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override { co_return QList<CallAudioDevice>{}; }
+    QCoro::Task<QList<CallAudioDevice>> devices() override { co_return QList<CallAudioDevice>{}; }
     QCoro::Task<bool> selectDevice(QString id) override
     {
         log->push_back(QStringLiteral("selectDevice ") + id);
@@ -43,9 +43,9 @@ struct FakeAudio : CallAudioPort {
     QCoro::Task<void> routeToBluetooth() override { co_await step("routeToBluetooth"); }
     QCoro::Task<void> activateSession() override { co_await step("activateSession"); }
     QCoro::Task<void> adoptSystemSession() override { co_await step("adoptSystemSession"); }
-    QCoro::Task<void> setSpeakerOn(bool on) override
+    QCoro::Task<void> routeToSpeaker(bool on) override
     {
-        co_await step(on ? "setSpeakerOn 1" : "setSpeakerOn 0");
+        co_await step(on ? "routeToSpeaker 1" : "routeToSpeaker 0");
     }
     QCoro::Task<void> deactivateSession() override { co_await step("deactivateSession"); }
 };
@@ -190,11 +190,11 @@ TEST(CallSessionPortsTests, OnlyTheForegroundCallPlaysTones)
     // Route choices are the foreground call's too.
     EXPECT_FALSE(runTask(a->selectDevice(QStringLiteral("speaker"))));
     runTask(a->routeToBluetooth());
-    runTask(a->setSpeakerOn(true));
+    runTask(a->routeToSpeaker(true));
     EXPECT_TRUE(p.take().empty());
     EXPECT_TRUE(runTask(b->selectDevice(QStringLiteral("speaker"))));
-    runTask(b->setSpeakerOn(true));
-    EXPECT_EQ(p.take(), lines({"selectDevice speaker", "setSpeakerOn 1 begins", "setSpeakerOn 1"}));
+    runTask(b->routeToSpeaker(true));
+    EXPECT_EQ(p.take(), lines({"selectDevice speaker", "routeToSpeaker 1 begins", "routeToSpeaker 1"}));
 }
 
 TEST(CallSessionPortsTests, CallAudioStopsOnlyWhenNoCallHoldsIt)
@@ -235,7 +235,7 @@ TEST(CallSessionPortsTests, AudioSessionStepsRunOneAtATimeAcrossCalls)
     SharedTask gate;
     p.audio->gate = gate;
     const auto first = start(a->activateSession());
-    const auto second = start(b->setSpeakerOn(false));
+    const auto second = start(b->routeToSpeaker(false));
     const auto third = start(a->deactivateSession());
     EXPECT_EQ(p.take(), lines({"activateSession begins"}));
     EXPECT_FALSE(*first || *second || *third);
@@ -244,7 +244,7 @@ TEST(CallSessionPortsTests, AudioSessionStepsRunOneAtATimeAcrossCalls)
     p.audio->failNext = true; // the first step fails: the ones behind it still run
     gate.finish();
     EXPECT_TRUE(*first && *second && *third);
-    EXPECT_EQ(p.take(), lines({"setSpeakerOn 0 begins", "setSpeakerOn 0", "deactivateSession begins",
+    EXPECT_EQ(p.take(), lines({"routeToSpeaker 0 begins", "routeToSpeaker 0", "deactivateSession begins",
                                "deactivateSession"}));
 }
 

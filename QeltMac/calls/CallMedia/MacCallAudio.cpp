@@ -11,7 +11,7 @@ QCoro::Task<std::optional<AudioRouteInfo>> MacCallAudio::currentRoute()
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<CallAudioDevice>> MacCallAudio::listAudioDevices()
+QCoro::Task<QList<CallAudioDevice>> MacCallAudio::devices()
 {
     co_return QList<CallAudioDevice>();
 }
@@ -41,7 +41,7 @@ QCoro::Task<void> MacCallAudio::adoptSystemSession()
     co_return;
 }
 
-QCoro::Task<void> MacCallAudio::setSpeakerOn(bool)
+QCoro::Task<void> MacCallAudio::routeToSpeaker(bool)
 {
     co_return;
 }

@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallColors.h"
 #include "Dates/HumanDate.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/PaintCache.h"
@@ -40,6 +41,8 @@ public:
         const int side = int(std::ceil(KitIcons::boxFor(points)));
         setFixedSize(side, side);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The title beside it says what the picture shows.
+        setAccessibleHidden(this);
     }
 
 protected:

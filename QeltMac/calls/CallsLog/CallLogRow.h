@@ -134,6 +134,7 @@ public:
     QLabel* textLabel() const { return m_text; }
     QWidget* action() const { return m_action; }
     KitSpinner* spinner() const { return m_spinner; }
+    QWidget* icon() const { return m_icon; }
 
 private:
     void restyle();

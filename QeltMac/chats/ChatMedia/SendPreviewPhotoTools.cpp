@@ -2,6 +2,7 @@
 
 #include "ChatMedia/PhotoPreviewCache.h"
 #include "Media/PhotoEditorSession.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
 #include "ViewKit/ViewTheme.h"
@@ -80,6 +81,8 @@ public:
     explicit FilterTile(const QString& title, QWidget* parent)
         : QAbstractButton(parent)
     {
+        // The photo's filter is the selected one of a row of buttons, not a ticked box.
+        setAccessibleElement(this, makeButtonAccessible);
         setText(title);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
@@ -229,6 +232,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
         auto* swatch = new KitToolButton(this);
         swatch->setIconSize(QSize(swatchSide, swatchSide));
         swatch->setToolTip(PhotoEditorTexts::colorNames[i]);
+        swatch->setAccessibleName(PhotoEditorTexts::colorNames[i]);
         connect(swatch, &QToolButton::clicked, this, [this, color] { setBrushColor(color); });
         drawing->addWidget(swatch);
         m_swatches.push_back(swatch);
@@ -241,6 +245,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
         auto* button = new KitToolButton(this);
         button->setIconSize(QSize(30, 30));
         button->setToolTip(PhotoEditorTexts::brushNames[i]);
+        button->setAccessibleName(PhotoEditorTexts::brushNames[i]);
         connect(button, &QToolButton::clicked, this, [this, width] { setBrushWidth(width); });
         drawing->addWidget(button);
         m_widths.push_back(button);

@@ -636,19 +636,11 @@ void CommentList::contextMenuEvent(QContextMenuEvent* event)
     const int index = itemAt(viewport()->mapFrom(this, event->pos()), &local);
     if (m_post && index == 0) {
         QMenu menu;
-        std::vector<FeedCardEntry> entries;
-        for (FeedCardEntry entry : feedCardContextEntries(*m_post))
-            if (entry == FeedCardEntry::copyText || entry == FeedCardEntry::report)
-                entries.push_back(entry);
-        fillMenu(menu, entries);
+        fillMenu(menu, feedCardContextEntries(*m_post));
         QPointer<CommentList> self(this);
         QAction* chosen = menu.exec(event->globalPos());
-        if (!self || !chosen)
-            return;
-        if (FeedCardEntry(chosen->data().toInt()) == FeedCardEntry::report)
-            m_column.reportPost();
-        else
-            m_column.copyText(m_post->post.text);
+        if (self && chosen)
+            runPostEntry(FeedCardEntry(chosen->data().toInt()));
         return;
     }
     const FeedComment* comment = commentAt(index);
@@ -748,6 +740,20 @@ void CommentList::pressRow(const QString& id)
         }
 }
 
+void CommentList::runPostEntry(FeedCardEntry entry)
+{
+    if (!m_post)
+        return;
+    switch (entry) {
+    case FeedCardEntry::saveMedia: m_column.savePostMedia(); return;
+    case FeedCardEntry::copyText: m_column.copyText(m_post->post.text); return;
+    case FeedCardEntry::report: m_column.reportPost(); return;
+    // The column is this post's comments already; its card offers no deletion.
+    case FeedCardEntry::comments:
+    case FeedCardEntry::delete_: return;
+    }
+}
+
 void CommentList::showRowMenu(const QString& id)
 {
     const int index = id == postRow ? (m_post ? 0 : -1) : indexOf(id);
@@ -757,19 +763,9 @@ void CommentList::showRowMenu(const QString& id)
     if (id == postRow) {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        std::vector<FeedCardEntry> entries;
-        for (FeedCardEntry entry : feedCardContextEntries(*m_post))
-            if (entry == FeedCardEntry::copyText || entry == FeedCardEntry::report)
-                entries.push_back(entry);
-        fillMenu(*menu, entries);
-        connect(menu, &QMenu::triggered, this, [this](QAction* chosen) {
-            if (!m_post)
-                return;
-            if (FeedCardEntry(chosen->data().toInt()) == FeedCardEntry::report)
-                m_column.reportPost();
-            else
-                m_column.copyText(m_post->post.text);
-        });
+        fillMenu(*menu, feedCardContextEntries(*m_post));
+        connect(menu, &QMenu::triggered, this,
+                [this](QAction* chosen) { runPostEntry(FeedCardEntry(chosen->data().toInt())); });
         menu->popup(at);
         return;
     }

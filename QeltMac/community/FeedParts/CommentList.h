@@ -147,6 +147,7 @@ private:
     QImage image(const QUrl& url);
     const FeedComment* commentAt(int index) const;
     void runEntry(const FeedComment& comment, CommentEntry entry);
+    void runPostEntry(FeedCardEntry entry);
     // The id of the row at a list index that the keys can be on (the post's card, a
     // comment), else empty; and the list index of such a row, or -1.
     QString keyRowAt(int index) const;

@@ -395,6 +395,17 @@ void FeedCommentsColumn::copyText(const QString& text)
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
+void FeedCommentsColumn::savePostMedia()
+{
+    if (!m_links.saveMedia || !m_store->originalPost())
+        return;
+    QPointer<FeedCommentsColumn> self(this);
+    m_links.saveMedia(*m_store->originalPost(), this, [self](std::optional<QString> notice) {
+        if (self && notice)
+            self->setToast(notice);
+    });
+}
+
 void FeedCommentsColumn::openLink(const QUrl& url)
 {
     if (m_links.openLink && url.isValid())

@@ -72,6 +72,8 @@ public:
     void likePost();
     void copy(const FeedComment& comment);
     void copyText(const QString& text);
+    // Asks for a folder and saves the post's photos and videos; the outcome is a toast.
+    void savePostMedia();
     void openLink(const QUrl& url);
     void copyLink(const FeedComment& comment);
     void toggleSelection(const QString& commentId);

@@ -108,7 +108,7 @@ TEST(MacCallAudio, TheDesktopHasNoRoutesAndNoSystemCalls)
     MacCallDevices devices(harness.media, defaults);
     MacCallAudio audio(&devices);
     EXPECT_EQ(runTask(audio.currentRoute()), std::nullopt);
-    EXPECT_TRUE(runTask(audio.listAudioDevices()).isEmpty());
+    EXPECT_TRUE(runTask(audio.devices()).isEmpty());
     EXPECT_FALSE(runTask(audio.selectDevice(QStringLiteral("qelt_test"))));
 
     MacVoIP voip;

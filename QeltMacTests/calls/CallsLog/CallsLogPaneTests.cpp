@@ -302,6 +302,11 @@ TEST(CallsLogView, AnEmptyHistoryRefreshesAndAFailureReloads)
     ASSERT_TRUE(eventually([&] { return view->message() && view->message()->symbol(); }));
     EXPECT_EQ(view->message()->symbol(), QStringLiteral("phone.down"));
     EXPECT_EQ(view->message()->titleLabel()->text(), CallsLogTexts::emptyTitle);
+    // The picture over the title is decoration to a reader.
+    ASSERT_NE(view->message()->icon(), nullptr);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(view->message()->icon());
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->state().invisible);
     // The empty state's button refreshes: no loading state in between.
     qobject_cast<QPushButton*>(view->message()->action())->click();
     ASSERT_EQ(rig.server.requests.size(), 2u);

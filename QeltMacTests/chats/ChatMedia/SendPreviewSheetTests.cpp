@@ -688,6 +688,26 @@ TEST_F(SendPreview, AFilterTileSetsThePhotosFilterAndTheStripStaysOpen)
     EXPECT_FALSE(tools->filterStrip()->isVisible());
 }
 
+TEST_F(SendPreview, AScreenReaderHearsTheBrushsControlsByNameAndThePhotosFilterAsASelectedButton)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startDrawing();
+    QCoreApplication::processEvents();
+    test::expectReadable(sheet());
+    tools->leaveTool();
+    tools->toggleFilters();
+    tools->chooseFilter(PhotoFilter::sepia);
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < tools->filterTiles().size(); ++i) {
+        QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(tools->filterTiles()[i]);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->role(), QAccessible::Button) << i;
+        EXPECT_EQ(tile->state().selected, i == 4) << i;
+    }
+}
+
 TEST_F(SendPreview, TheChosenFilterIsRingedInWhiteOverItsWhiteNameAndTheOpenFiltersButtonTurnsWhite)
 {
     media.stage({photo("a.png")}, {}, {});

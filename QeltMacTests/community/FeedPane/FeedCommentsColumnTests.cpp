@@ -10,6 +10,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -435,6 +436,50 @@ TEST_F(CommentsColumnTest, TabReachesThePostTheArrowsStepThroughTheCommentsAndTh
     // A click ends it: the arrows scroll as before.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_FALSE(list->keyRow());
+}
+
+TEST_F(CommentsColumnTest, ThePostsMenuSavesItsPhotosAndVideosAndCopiesItsText)
+{
+    const char* media = R"(, "media": [{"url": "/uploads/a.jpg"}])";
+    answer(QStringLiteral("/feed"), 200, "[" + postJSON("p1", "a1", media) + "]");
+    answer(QStringLiteral("/posts/p1"), 200, postJSON("p1", "a1", media));
+    feed = makeStore();
+    runTask(feed->load());
+    std::vector<QString> saved;
+    links.saveMedia = [&](Post post, QWidget*, std::function<void(std::optional<QString>)> told) {
+        saved.push_back(post.id);
+        told(QStringLiteral("Сохранено: 1"));
+    };
+    open();
+    column->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(column.data()));
+    CommentList* list = column->list();
+    const auto postMenu = [&] {
+        list->clearFocus();
+        list->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(list->keyRow(), u"post"_qs);
+        QTest::keyClick(list, Qt::Key_Menu);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    QMenu* menu = postMenu();
+    ASSERT_TRUE(menu);
+    std::vector<QString> titles;
+    for (QAction* action : menu->actions())
+        titles.push_back(action->text());
+    EXPECT_EQ(titles, (std::vector<QString>{FeedCardTexts::saveMedia, FeedCardTexts::copyText,
+                                            QStringLiteral("Комментарии"), QStringLiteral("Пожаловаться")}));
+    menu->actions().front()->trigger();
+    menu->close();
+    EXPECT_EQ(saved, std::vector<QString>{u"p1"_qs});
+    EXPECT_EQ(column->toast()->message(), std::optional<QString>(QStringLiteral("Сохранено: 1")));
+
+    menu = postMenu();
+    ASSERT_TRUE(menu);
+    QGuiApplication::clipboard()->clear();
+    menu->actions().at(1)->trigger();
+    menu->close();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Текст p1"_qs);
+    EXPECT_EQ(saved.size(), 1u);
 }
 
 TEST_F(CommentsColumnTest, ReplyStripFollowsTheStore)
