@@ -174,7 +174,7 @@ int main(int argc, char** argv)
                     canvas->updateTree(tree, layout);
                     canvas->driver().zoomTo(zoom, layout.egoCenter + QPointF(600, 600),
                                             QPointF(width / 2.0, 340));
-                    canvas->viewportDidSettle();
+                    canvas->didSettle();
                     failures += !saved(host.widget,
                                        shots.dir.filePath(QStringLiteral("living-%1%2-%3.png").arg(z, size, look)));
                 }
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
                     canvas->updateLayout(formal, ViewTheme::current().colors());
                     canvas->driver().zoomTo(zoom, QPointF(300, 300) + QPointF(formal.canvasSize.width() / 2, 200),
                                             QPointF(width / 2.0, 300));
-                    canvas->viewportDidSettle();
+                    canvas->didSettle();
                     failures += !saved(host.widget,
                                        shots.dir.filePath(QStringLiteral("formal-%1%2-%3.png").arg(z, size, look)));
                 }

@@ -202,7 +202,7 @@ void FormalTreeCanvasView::updateLayout(const FormalTreeLayout& layout, const Ki
     }
     driver().setContentSize(QSizeF(layout.canvasSize.width() + 2 * margin, layout.canvasSize.height() + 2 * margin));
     place();
-    renderViewport();
+    redraw();
     QWidget::update();
     itemsDidChange();
 }
@@ -224,12 +224,12 @@ void FormalTreeCanvasView::place()
         driver().zoomTo(fits, content.center(), QPointF(view.width() / 2, view.height() / 2));
 }
 
-void FormalTreeCanvasView::viewportDidResize()
+void FormalTreeCanvasView::viewportDidChange()
 {
     place();
 }
 
-void FormalTreeCanvasView::renderViewport()
+void FormalTreeCanvasView::redraw()
 {
     CanvasDisplayList& list = displayList();
     list.fastImages = driver().isMoving();
@@ -505,9 +505,9 @@ QStringList FormalTreeCanvasView::cardLines(const TreePerson& person, QPaintDevi
     return texts;
 }
 
-void FormalTreeCanvasView::viewportDidSettle()
+void FormalTreeCanvasView::didSettle()
 {
-    renderViewport();
+    redraw();
     itemsDidChange();
 }
 
@@ -524,11 +524,11 @@ void FormalTreeCanvasView::photoDidLoad(const QString& path)
             m_shownBuckets[i] = 0;
             m_kept.remove(personKey(m_nodes[i].person));
         }
-    renderViewport();
+    redraw();
     QWidget::update();
 }
 
-std::optional<QRectF> FormalTreeCanvasView::contentRect() const
+std::optional<QRectF> FormalTreeCanvasView::contentBounds() const
 {
     if (!m_layout)
         return std::nullopt;

@@ -51,13 +51,13 @@ public:
                                const QImage& photo, QSizeF size);
     QImage renderCardImage(int index, double bucket) const;
 
-    void renderViewport() override;
-    void viewportDidSettle() override;
-    void viewportDidResize() override;
+    void redraw() override;
+    void didSettle() override;
+    void viewportDidChange() override;
     std::optional<int> cardIndex(QPointF point) const override;
     void didTapCard(int index) override;
     std::unique_ptr<QMenu> menuForCard(int index) override;
-    std::optional<QRectF> contentRect() const override;
+    std::optional<QRectF> contentBounds() const override;
     void backingScaleDidChange() override;
     std::vector<CanvasItemInfo> accessibleItems() const override;
 

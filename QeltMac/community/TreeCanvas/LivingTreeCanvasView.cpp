@@ -220,7 +220,7 @@ void LivingTreeCanvasView::updateTree(const KinTree& tree, const KinLayout& layo
     driver().setContentSize(QSizeF(layout.canvasSize.width() + 2 * KinZoom::boundaryMargin,
                                    layout.canvasSize.height() + 2 * KinZoom::boundaryMargin));
     centerOnEgo();
-    renderViewport();
+    redraw();
     QWidget::update();
     itemsDidChange();
 }
@@ -258,13 +258,13 @@ void LivingTreeCanvasView::clearScene()
     m_visible.clear();
 }
 
-void LivingTreeCanvasView::viewportDidResize()
+void LivingTreeCanvasView::viewportDidChange()
 {
     placeBackground();
     centerOnEgo();
 }
 
-void LivingTreeCanvasView::renderViewport()
+void LivingTreeCanvasView::redraw()
 {
     placeBackground();
     displayList().fastImages = driver().isMoving();
@@ -500,9 +500,9 @@ void LivingTreeCanvasView::renderCard(int index, qint64 key, CardMode mode, KinC
     slot.show(bitmap, cacheKey, bucket);
 }
 
-void LivingTreeCanvasView::viewportDidSettle()
+void LivingTreeCanvasView::didSettle()
 {
-    renderViewport();
+    redraw();
     const double bucket = renderBucket(driver().zoom());
     m_pendingSharpen.clear();
     for (int i : m_visible)
@@ -569,7 +569,7 @@ void LivingTreeCanvasView::photoDidLoad(const QString& path)
         }
     }
     if (changed) {
-        renderViewport();
+        redraw();
         QWidget::update();
     }
 }
@@ -581,7 +581,7 @@ void LivingTreeCanvasView::backingScaleDidChange()
         it.value()->clearImage();
 }
 
-std::optional<QRectF> LivingTreeCanvasView::contentRect() const
+std::optional<QRectF> LivingTreeCanvasView::contentBounds() const
 {
     if (!m_layout)
         return std::nullopt;

@@ -136,13 +136,13 @@ TreeCanvasView::TreeCanvasView(double minZoom, double maxZoom, QWidget* parent, 
     m_driver.onChange = [self] {
         if (!self)
             return;
-        self->renderViewport();
+        self->redraw();
         self->update();
     };
     m_driver.onSettle = [self] {
         if (!self)
             return;
-        self->viewportDidSettle();
+        self->didSettle();
         self->update();
     };
 }
@@ -177,7 +177,7 @@ void TreeCanvasView::checkBackingScale()
     if (first)
         return;
     backingScaleDidChange();
-    renderViewport();
+    redraw();
     update();
 }
 
@@ -317,8 +317,8 @@ void TreeCanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_driver.setViewport(QSizeF(width(), height()));
-    viewportDidResize();
-    renderViewport();
+    viewportDidChange();
+    redraw();
     update();
 }
 

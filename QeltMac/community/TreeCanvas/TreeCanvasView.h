@@ -1,6 +1,6 @@
 #pragma once
 // The base of both tree canvases: one widget that replays a retained display list, which
-// its subclass fills in renderViewport() from the driver's zoom and offset, and that turns
+// its subclass fills in redraw() from the driver's zoom and offset, and that turns
 // the wheel, a pinch, drags and clicks into panning, zooming, item clicks and menus. The
 // keyboard reaches it too: Tab walks the items in reading order, Enter opens one, the Menu
 // key (or Shift+F10) shows its menu, the arrows and Page Up/Down pan. Its items reach
@@ -89,13 +89,13 @@ public:
     double backingScale() const;
 
     // Hooks, in the order the base calls them.
-    virtual void renderViewport() {}
-    virtual void viewportDidSettle() {}
-    virtual void viewportDidResize() {}
+    virtual void redraw() {}
+    virtual void didSettle() {}
+    virtual void viewportDidChange() {}
     virtual std::optional<int> cardIndex(QPointF) const { return std::nullopt; }
     virtual void didTapCard(int) {}
     virtual std::unique_ptr<QMenu> menuForCard(int) { return nullptr; }
-    virtual std::optional<QRectF> contentRect() const { return std::nullopt; }
+    virtual std::optional<QRectF> contentBounds() const { return std::nullopt; }
     virtual void backingScaleDidChange() {}
 
     void zoomIn();

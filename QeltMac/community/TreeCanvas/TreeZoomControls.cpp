@@ -104,7 +104,7 @@ void TreeZoomControls::fit()
 {
     if (!m_control.view)
         return;
-    if (const std::optional<QRectF> content = m_control.view->contentRect())
+    if (const std::optional<QRectF> content = m_control.view->contentBounds())
         m_control.view->driver().fit(*content, fitPadding);
 }
 

@@ -155,7 +155,7 @@ void LivingPanFrame(benchmark::State& state)
     stock.view.scale(zoom, zoom);
     const QPointF centre = l.layout.egoCenter + QPointF(600, 600);
     l.canvas.driver().zoomTo(zoom, centre, QPointF(550, 370));
-    l.canvas.viewportDidSettle();
+    l.canvas.didSettle();
     QImage frame(kView, QImage::Format_ARGB32_Premultiplied);
     PairedSamples samples;
     double step = 7;
@@ -233,7 +233,7 @@ void FormalPanFrame(benchmark::State& state)
     stock->view.scale(zoom, zoom);
     const QPointF centre(300 + layout.canvasSize.width() / 2, 300 + 200);
     canvas->driver().zoomTo(zoom, centre, QPointF(550, 370));
-    canvas->viewportDidSettle();
+    canvas->didSettle();
     QImage frame(kView, QImage::Format_ARGB32_Premultiplied);
     PairedSamples samples;
     double step = 7;
@@ -310,7 +310,7 @@ const bench::Report memory([] {
     for (double y = 0; y < layout.canvasSize.height() + 600; y += 600)
         for (double x = 0; x < layout.canvasSize.width() + 600; x += 1800) {
             canvas.driver().zoomTo(2.5, QPointF(x, y), QPointF(0, 0));
-            canvas.viewportDidSettle();
+            canvas.didSettle();
             const qint64 held = canvas.bitmapBytes();
             qint64 visible = 0;
             int visibleCards = 0;

@@ -60,10 +60,10 @@ struct Fixture {
 TEST(FormalTreeCanvasView, PlacesTheCornerOnceAndKeepsBitmapsOfAnEqualLayout)
 {
     Fixture f;
-    EXPECT_FALSE(f.canvas.contentRect());
+    EXPECT_FALSE(f.canvas.contentBounds());
     const FormalTreeLayout layout = FormalTreeLayout::compute(family(3));
     f.canvas.updateLayout(layout, f.colors);
-    EXPECT_EQ(f.canvas.contentRect(), QRectF(QPointF(300, 300), layout.canvasSize));
+    EXPECT_EQ(f.canvas.contentBounds(), QRectF(QPointF(300, 300), layout.canvasSize));
     EXPECT_EQ(f.canvas.nodes().size(), 5u);
     for (size_t i = 1; i < f.canvas.nodes().size(); ++i) // sorted by rows, then columns
         EXPECT_LE(f.canvas.nodes()[i - 1].pos.y(), f.canvas.nodes()[i].pos.y());
@@ -121,7 +121,7 @@ TEST(FormalTreeCanvasView, BitmapsSharpenOnlyAtTheSettleAndNeverGoDown)
     f.clock.advance(TreeZoomDriver::motionSettle);
     EXPECT_EQ(f.canvas.shownBuckets()[0], 2.5);
     f.canvas.driver().zoomTo(0.6, QPointF(300, 300), QPointF(0, 0));
-    f.canvas.viewportDidSettle();
+    f.canvas.didSettle();
     EXPECT_EQ(f.canvas.shownBuckets()[0], 2.5);
     const std::pair<double, double> buckets[] = {{0.3, 0.5}, {0.31, 0.5}, {0.51, 1}, {2.01, 2.5}};
     for (const auto& [zoom, bucket] : buckets)
@@ -189,7 +189,7 @@ TEST(FormalTreeCanvasView, SpouseLinesAreDrawnOnlyWhereTheyCrossTheView)
     for (const auto& v : views) {
         SCOPED_TRACE(v.name);
         f.canvas.driver().zoomTo(v.zoom, v.content, QPointF(0, 0));
-        f.canvas.viewportDidSettle();
+        f.canvas.didSettle();
         const double zoom = f.canvas.driver().zoom();
         const QPointF offset = f.canvas.driver().offset();
         int crossing = 0;
@@ -240,7 +240,7 @@ TEST(FormalTreeCanvasView, ATreeLargerThanTheViewOpensWholeAsTheFitShowsIt)
         EXPECT_TRUE(view.contains(f.canvas.screenRects()[i])) << i;
     // The fit button lands on the same picture.
     f.canvas.driver().zoomTo(2, QPointF(300, 300), QPointF(0, 0));
-    f.canvas.driver().fit(*f.canvas.contentRect(), TreeZoomControls::fitPadding);
+    f.canvas.driver().fit(*f.canvas.contentBounds(), TreeZoomControls::fitPadding);
     f.clock.advance(1);
     EXPECT_NEAR(f.canvas.driver().zoom(), opened, 1e-9);
     // Placed once: a new layout keeps what the user chose.

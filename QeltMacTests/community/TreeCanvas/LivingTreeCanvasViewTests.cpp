@@ -78,10 +78,10 @@ struct Fixture {
 TEST(LivingTreeCanvasView, TakesATreeOnceAndCentresOnTheEgoAtTheFirstRealSize)
 {
     Fixture f;
-    EXPECT_FALSE(f.canvas.contentRect());
+    EXPECT_FALSE(f.canvas.contentBounds());
     f.canvas.updateTree(f.tree, f.layout); // no size yet: not centred
     EXPECT_FALSE(f.canvas.isCentered());
-    EXPECT_EQ(f.canvas.contentRect(), QRectF(QPointF(600, 600), f.layout.canvasSize));
+    EXPECT_EQ(f.canvas.contentBounds(), QRectF(QPointF(600, 600), f.layout.canvasSize));
     EXPECT_EQ(f.canvas.persons().size(), 5u);
     f.show();
     EXPECT_TRUE(f.canvas.isCentered());
@@ -94,7 +94,7 @@ TEST(LivingTreeCanvasView, TakesATreeOnceAndCentresOnTheEgoAtTheFirstRealSize)
     KinLayout other = f.layout; // an equal tree: the new layout is not even looked at
     other.canvasSize = QSizeF(1, 1);
     f.canvas.updateTree(family(), other);
-    EXPECT_EQ(f.canvas.contentRect(), QRectF(QPointF(600, 600), f.layout.canvasSize));
+    EXPECT_EQ(f.canvas.contentBounds(), QRectF(QPointF(600, 600), f.layout.canvasSize));
 
     f.canvas.driver().zoomTo(1, QPointF(900, 900), QPointF(0, 0));
     const QPointF offset = f.canvas.driver().offset();
@@ -175,7 +175,7 @@ TEST(LivingTreeCanvasView, MovingKeepsShownBitmapsAndTheSettleSharpensInSmallBat
 
     // Movement during a batch drops what is left.
     f.canvas.driver().zoomTo(2.2, QPointF(900, 900), QPointF(500, 350));
-    f.canvas.viewportDidSettle();
+    f.canvas.didSettle();
     f.canvas.driver().pan(QPointF(1, 0));
     f.canvas.sharpenBatch();
     EXPECT_TRUE(f.canvas.pendingSharpen().empty());
@@ -293,7 +293,7 @@ TEST(LivingTreeCanvasView, WithoutATreeNothingIsDrawnOrHit)
 {
     Fixture f;
     f.show();
-    f.canvas.renderViewport();
+    f.canvas.redraw();
     EXPECT_TRUE(f.canvas.visibleIndices().empty());
     EXPECT_FALSE(f.canvas.cardIndex(QPointF(500, 350)));
     EXPECT_TRUE(f.canvas.accessibleItems().empty());
@@ -379,7 +379,7 @@ TEST(LivingTreeCanvasView, APhotoThatLeftMemoryBeforeTheDrawingIsDrawnAgainWhenI
         // The photo leaves memory, then the card must be drawn again (another screen).
         photos->clear();
         f.canvas.backingScaleDidChange();
-        f.canvas.renderViewport();
+        f.canvas.redraw();
         EXPECT_FALSE(f.canvas.activeSlot(index)->shownKey); // drawn without it, not kept as the photo's card
         EXPECT_FALSE(f.canvas.images().entry(*shown));
         waited.restart();

@@ -44,7 +44,7 @@ public:
     {
         return QRectF(r.topLeft() * driver().zoom() - driver().offset(), r.size() * driver().zoom());
     }
-    void renderViewport() override { ++renders; }
+    void redraw() override { ++renders; }
     std::optional<int> cardIndex(QPointF p) const override
     {
         for (int i = int(cards.size()) - 1; i >= 0; --i)
@@ -58,7 +58,7 @@ public:
         menus.push_back(i);
         return nullptr;
     }
-    std::optional<QRectF> contentRect() const override { return content; }
+    std::optional<QRectF> contentBounds() const override { return content; }
     std::vector<CanvasItemInfo> accessibleItems() const override
     {
         std::vector<CanvasItemInfo> items;
