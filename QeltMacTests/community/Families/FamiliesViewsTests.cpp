@@ -1553,6 +1553,75 @@ TEST(CrestImageTest, PicturesArePreparedUprightBoundedAndPrivate)
         QFile::remove(path);
 }
 
+// The symbols of a wide button and of the decision buttons are set with their captions: they
+// grow with the text scale as the captions do.
+TEST(FamilyButtonsTest, TheSymbolsBesideTheCaptionsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    // The rows of `area` that hold `ink`, in the columns from the first one that holds it to 8 after.
+    const auto symbolHeight = [](const QImage& image, const QRect& area, const QColor& ink) {
+        const auto inked = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
+        };
+        int left = -1;
+        for (int x = area.left(); x <= area.right() && left < 0; ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (inked(x, y)) {
+                    left = x;
+                    break;
+                }
+        int top = -1, bottom = -1;
+        for (int y = area.top(); left >= 0 && y <= area.bottom(); ++y)
+            for (int x = left; x <= left + 8; ++x)
+                if (inked(x, y)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> height;
+    };
+    WideButton wide(QStringLiteral("Найти"), QStringLiteral("magnifyingglass"), false, {});
+    const std::vector<Case> cases{
+        {"wide button",
+         [&] {
+             wide.resize(wide.sizeHint());
+             QImage image(wide.size(), QImage::Format_ARGB32);
+             image.fill(Qt::white);
+             wide.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+             return symbolHeight(image, image.rect().adjusted(3, 3, -3, -3), theme.colors().text);
+         }},
+        {"reject button",
+         [&] {
+             const QRectF whole(0, 0, 420, 60);
+             QImage image(whole.size().toSize(), QImage::Format_ARGB32);
+             image.fill(Qt::white);
+             QPainter painter(&image);
+             FamilyPaint::decisionButtons(painter, whole, QStringLiteral("Принять"), QStringLiteral("Отклонить"), true,
+                                          false, theme.colors());
+             painter.end();
+             const QRect reject = FamilyPaint::decisionRects(whole, false).reject.toRect().adjusted(3, 3, -3, -3);
+             return symbolHeight(image, reject, theme.colors().danger);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theme.setTextScale(1.0);
+        const int base = c.height();
+        theme.setTextScale(1.5);
+        const int grown = c.height();
+        theme.setTextScale(before);
+        ASSERT_GT(base, 0);
+        EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    }
+}
+
 // An approved family's chevron is set in points like the row's texts: its ink at the row's
 // trailing edge grows with the text scale.
 TEST(MembershipRowTest, TheChevronFollowsTheTextScale)
