@@ -64,7 +64,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(titleFont(), this);
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + KitIcons::boxFor(15))) + 6 + 28 + 2,
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + symbolSide())) + 6 + 28 + 2,
                 std::max(32, int(std::ceil(metrics.height())) + 12)};
     }
     // As the painter draws it: the theme's font over the widget's own.
@@ -73,7 +73,9 @@ public:
         return ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold).resolve(QWidget::font());
     }
     // A narrow pane squeezes the row rather than scroll sideways; the title is cut.
-    QSize minimumSizeHint() const override { return {int(KitIcons::boxFor(15)) + 28, 32}; }
+    QSize minimumSizeHint() const override { return {int(symbolSide()) + 28, 32}; }
+    // The symbol is set with the body title, so it follows the text scale as the title does.
+    static double symbolSide() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -89,7 +91,7 @@ protected:
             painter.setPen(QPen(theme.colors().text, 1.5));
             painter.drawPath(capsule);
         }
-        const double box = KitIcons::boxFor(15);
+        const double box = symbolSide();
         KitIcons::paint(painter, QStringLiteral("photo"), QRectF(14, (height() - box) / 2, box, box),
                         theme.colors().onPrimary);
         painter.setFont(titleFont());
