@@ -156,7 +156,15 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
     }
     row->addLayout(texts, 1);
     auto* chevron = new SymbolMark(QStringLiteral("chevron.right"), colors.textSecondary, 14, KitIcons::boxFor(11), this);
+    chevron->setObjectName(QStringLiteral("rowChevron"));
     chevron->setWeight(KitIcons::Weight::semibold);
+    // Set in points like the row's texts, so it grows with the text scale as they do.
+    const auto scaleChevron = [chevron] {
+        const double scale = ViewTheme::current().textScale();
+        chevron->setSize(int(std::lround(14 * scale)), KitIcons::boxFor(11 * scale));
+    };
+    scaleChevron();
+    connect(&ViewTheme::current(), &ViewTheme::changed, chevron, scaleChevron);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 

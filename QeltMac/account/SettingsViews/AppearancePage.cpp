@@ -135,7 +135,9 @@ void ModeRow::paintEvent(QPaintEvent*)
     const QFont subFont = ViewTheme::current().styleFont(KitTextStyle::footnote);
     const QFontMetricsF tm(titleFont), sm(subFont);
     const double textLeft = tileRect.right() + 12;
-    const double right = width() - 14 - (m_current ? 22 : 0);
+    // The check is set in points like the title, so it follows the text scale as the title does.
+    const double mark = KitIcons::boxFor(14 * ViewTheme::current().textScale());
+    const double right = width() - 14 - (m_current ? std::max(22.0, mark + 6) : 0);
     const double block = tm.height() + (m_subtitle ? 2 + sm.height() : 0);
     double y = (height() - block) / 2;
     p.setFont(titleFont);
@@ -150,7 +152,6 @@ void ModeRow::paintEvent(QPaintEvent*)
                    sm.elidedText(*m_subtitle, Qt::ElideRight, right - textLeft));
     }
     if (m_current) {
-        const double mark = KitIcons::boxFor(14);
         KitIcons::paint(p, QStringLiteral("checkmark"), QRectF(width() - 14 - mark, (height() - mark) / 2, mark, mark),
                         qcolor(colors.palette.systemTint()), KitIcons::Weight::semibold);
     }

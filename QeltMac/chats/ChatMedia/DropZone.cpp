@@ -33,6 +33,8 @@ DropZone::DropZone(QWidget* parent)
     parent->installEventFilter(this);
     setGeometry(parent->rect());
     hide();
+    // The fade's effect keeps the last picture: a new scale or theme draws it anew.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void DropZone::setShown(bool shown)
@@ -80,7 +82,8 @@ void DropZone::paintEvent(QPaintEvent*)
     const QFont title = titleFont();
     const QFont subtitle = subtitleFont();
     const int titleH = QFontMetrics(title).height(), subH = QFontMetrics(subtitle).height();
-    const double symbol = KitIcons::boxFor(44);
+    // Set in points like the texts under it, so it follows the text scale as they do.
+    const double symbol = KitIcons::boxFor(44 * ViewTheme::current().textScale());
     const int total = int(std::ceil(symbol)) + 10 + titleH + 10 + subH;
     int y = (height() - total) / 2;
     KitIcons::paint(p, QStringLiteral("square.and.arrow.down.on.square"), QRectF((width() - symbol) / 2.0, y, symbol, symbol),

@@ -248,7 +248,8 @@ void AdminUserDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         paintSpinner(*p, QRectF(actions).center(), 4, 7, 1.6, m_spin.step(), colors.textSecondary);
     } else {
         p->setOpacity(hover ? 1.0 : 0.35);
-        const double icon = KitIcons::boxFor(16);
+        // Set in points as the row's texts are, so it follows the text scale within its 30 points.
+        const double icon = KitIcons::boxFor(16 * ViewTheme::current().textScale());
         m_pictures.paintIcon(*p, QStringLiteral("ellipsis.circle"),
                              QRectF(actions.center().x() + 0.5 - icon / 2, actions.center().y() + 0.5 - icon / 2, icon,
                                     icon),

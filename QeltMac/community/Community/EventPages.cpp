@@ -544,7 +544,7 @@ void CreateEventView::rebuildFamilies()
     QRadioButton* personal = add(0, EventsText::personal);
     personal->setChecked(!m_draft.familyId);
     for (qsizetype i = 0; i < m_familyIds.size(); ++i)
-        add(int(i + 1), names[i])->setChecked(m_draft.familyId == m_familyIds[i]);
+        add(int(i + 1), plainMenuText(names[i]))->setChecked(m_draft.familyId == m_familyIds[i]);
 }
 
 void CreateEventView::setStart(Date start)

@@ -97,7 +97,8 @@ void decisionButtons(QPainter& painter, const QRectF& rect, const QString& appro
     const QFontMetricsF metrics(font);
     const auto label = [&](const QRectF& box, const QString& title, const QString& symbol, const QColor& symbolColor,
                            const QColor& textColor) {
-        const double icon = withIcons ? KitIcons::boxFor(14) : 0;
+        // The symbols are set with the captions, so they follow the text scale as the captions do.
+        const double icon = withIcons ? KitIcons::boxFor(14 * ViewTheme::current().textScale()) : 0;
         const double gap = withIcons ? 6 : 0;
         const double width = icon + gap + metrics.horizontalAdvance(title);
         double x = box.center().x() - width / 2;
@@ -243,10 +244,16 @@ WideButton::WideButton(const QString& title, const QString& systemImage, bool fi
     });
 }
 
+double WideButton::symbolSide()
+{
+    // The symbol is set with the headline title, so it follows the text scale as the title does.
+    return KitIcons::boxFor(14 * ViewTheme::current().textScale());
+}
+
 QSize WideButton::sizeHint() const
 {
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::headline));
-    return {metrics.horizontalAdvance(text()) + int(KitIcons::boxFor(14)) + 40, std::max(40, metrics.height() + 16)};
+    return {metrics.horizontalAdvance(text()) + int(symbolSide()) + 40, std::max(40, metrics.height() + 16)};
 }
 
 QSize WideButton::minimumSizeHint() const { return {80, sizeHint().height()}; }
@@ -270,7 +277,7 @@ void WideButton::paintEvent(QPaintEvent*)
     const QColor ink = m_filled ? colors.onPrimary : colors.text;
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::headline);
     const QFontMetricsF metrics(font);
-    const double icon = KitIcons::boxFor(14);
+    const double icon = symbolSide();
     const QString title = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, width() - icon - 30));
     const double content = icon + 6 + metrics.horizontalAdvance(title);
     const double x = std::max(8.0, (width() - content) / 2);

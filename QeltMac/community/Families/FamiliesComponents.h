@@ -118,6 +118,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static double symbolSide();
     QString m_symbol;
     bool m_filled;
 };

@@ -14,6 +14,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <cmath>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmapCache>
 #include <QtWidgets/QApplication>
@@ -130,7 +131,8 @@ void MembershipRowDelegate::paintRow(QPainter& painter, const QRectF& rect, cons
     FamilyPaint::crest(painter, crestRect, membership.family.name, crest, colors);
     double right = content.right();
     if (membership.isApproved()) {
-        const double chevron = KitIcons::boxFor(12);
+        // Set in points like the row's texts, so it follows the text scale as they do.
+        const double chevron = KitIcons::boxFor(12 * theme.textScale());
         KitIcons::paint(painter, QStringLiteral("chevron.right"),
                         QRectF(right - chevron, content.center().y() - chevron / 2, chevron, chevron),
                         colors.textSecondary, KitIcons::Weight::semibold);
@@ -315,6 +317,13 @@ FamiliesSection::FamiliesSection(std::shared_ptr<MyFamiliesPort> families, std::
     emptyLayout->setSpacing(0);
     auto* emptyMark = new SymbolMark(QStringLiteral("point.3.connected.trianglepath.dotted"),
                                      withOpacity(colors.primary, 0.5), 64, KitIcons::boxFor(56));
+    // Set in points like the title under it, so it grows with the text scale as the title does.
+    const auto fitEmptyMark = [emptyMark] {
+        const double scale = ViewTheme::current().textScale();
+        emptyMark->setSize(int(std::lround(64 * scale)), KitIcons::boxFor(56 * scale));
+    };
+    fitEmptyMark();
+    connect(&ViewTheme::current(), &ViewTheme::changed, emptyMark, fitEmptyMark);
     // Decoration: the title under it says what the state is.
     setAccessibleHidden(emptyMark);
     emptyLayout->addWidget(emptyMark, 0, Qt::AlignHCenter);

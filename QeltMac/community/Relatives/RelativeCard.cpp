@@ -56,7 +56,8 @@ public:
         static const bool installed = (QAccessible::installFactory(factory), true);
         Q_UNUSED(installed);
         setObjectName(QStringLiteral("relativeChevron"));
-        setFixedWidth(4 + int(std::ceil(KitIcons::boxFor(12))) + 12);
+        fit();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, &Chevron::fit);
     }
     static QAccessibleInterface* factory(const QString&, QObject* object)
     {
@@ -71,9 +72,18 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double side = KitIcons::boxFor(12);
+        const double side = glyphSide();
         KitIcons::paint(painter, QStringLiteral("chevron.right"), QRectF(4, (height() - side) / 2, side, side),
                         ViewTheme::current().colors().textSecondary, KitIcons::Weight::semibold);
+    }
+
+private:
+    // Set in points like the card's texts, so it follows the text scale as they do.
+    static double glyphSide() { return KitIcons::boxFor(12 * ViewTheme::current().textScale()); }
+    void fit()
+    {
+        setFixedWidth(4 + int(std::ceil(glyphSide())) + 12);
+        update();
     }
 };
 

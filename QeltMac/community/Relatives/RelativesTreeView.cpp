@@ -129,7 +129,8 @@ public:
         static const bool installed = (QAccessible::installFactory(factory), true);
         Q_UNUSED(installed);
         setObjectName(QStringLiteral("crumbChevron"));
-        setFixedSize(int(std::ceil(KitIcons::boxFor(11))), 32);
+        fit();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, &CrumbChevron::fit);
     }
     static QAccessibleInterface* factory(const QString&, QObject* object)
     {
@@ -144,9 +145,18 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double side = KitIcons::boxFor(11);
+        const double side = glyphSide();
         KitIcons::paint(painter, QStringLiteral("chevron.right"), QRectF(0, (height() - side) / 2, side, side),
                         ViewTheme::current().colors().textSecondary, KitIcons::Weight::semibold);
+    }
+
+private:
+    // Set in points like the trail's names, so it follows the text scale as they do.
+    static double glyphSide() { return KitIcons::boxFor(11 * ViewTheme::current().textScale()); }
+    void fit()
+    {
+        setFixedSize(int(std::ceil(glyphSide())), 32);
+        update();
     }
 };
 

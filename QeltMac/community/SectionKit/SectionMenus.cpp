@@ -105,8 +105,8 @@ void SectionMenuButton::paintFace(QPainter& p, const QRectF& square, bool hover)
         plate.addRoundedRect(square, 7, 7);
         p.fillPath(plate, colors.hover);
     }
-    // A 14-point semibold symbol, centred in the square.
-    const double glyph = KitIcons::boxFor(14);
+    // A 14-point semibold symbol at the text scale, centred in the square.
+    const double glyph = KitIcons::boxFor(14 * ViewTheme::current().textScale());
     KitIcons::paint(p, QStringLiteral("ellipsis"),
                     QRectF(square.center().x() - glyph / 2, square.center().y() - glyph / 2, glyph, glyph),
                     colors.textSecondary, KitIcons::Weight::semibold);

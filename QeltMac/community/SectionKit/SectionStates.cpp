@@ -16,6 +16,7 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace qelt {
@@ -27,8 +28,10 @@ class StateSymbol final : public QWidget {
 public:
     StateSymbol(QString symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
     {
-        setFixedSize(60, 60);
+        setObjectName(QStringLiteral("stateSymbol"));
         setAccessibleName(QString());
+        fit();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, &StateSymbol::fit);
     }
 
 protected:
@@ -36,13 +39,21 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        // The symbol at 52 points, in the box the kit gives a symbol of that size.
-        const double side = KitIcons::boxFor(52);
+        const double side = glyphSide();
         const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
         KitIcons::paint(p, m_symbol, box, withOpacity(ViewTheme::current().colors().primary, 0.4));
     }
 
 private:
+    // The symbol at 52 points, in the box the kit gives a symbol of that size; set in points
+    // like the title below it, so it grows with the text scale as the title does.
+    static double glyphSide() { return KitIcons::boxFor(52 * ViewTheme::current().textScale()); }
+    void fit()
+    {
+        const int side = int(std::ceil(glyphSide()));
+        setFixedSize(side, side);
+        update();
+    }
     QString m_symbol;
 };
 

@@ -173,8 +173,9 @@ void StatusCommentList::paintItem(QPainter& painter, int index, const QRectF& re
     paintFeedText(painter, *row.text, textAt, colors.text, row.links, colors.primary);
     if (row.row.canDelete) {
         const QRectF trash(rect.right() - deleteSide, rect.top() + padY, deleteSide, deleteSide);
-        // A 13-point symbol, as the other symbols of the panel are.
-        const double box = KitIcons::boxFor(13);
+        // A 13-point symbol, as the other symbols of the panel are, at the text scale as the
+        // comment's text is.
+        const double box = KitIcons::boxFor(13 * ViewTheme::current().textScale());
         KitIcons::paint(painter, QStringLiteral("trash"),
                         QRectF(trash.center().x() - box / 2, trash.center().y() - box / 2, box, box),
                         colors.textSecondary);

@@ -161,7 +161,8 @@ void KinMatchRow::paintEvent(QPaintEvent*)
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(painter, QRectF(rect()).adjusted(0, 1, 0, -1), 8);
     const bool picked = isChecked();
-    const double side = KitIcons::boxFor(18);
+    // Set in points like the name beside it, so it follows the text scale in its 26-point column.
+    const double side = KitIcons::boxFor(18 * theme.textScale());
     KitIcons::paint(painter, picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("person"),
                     QRectF((26 - side) / 2, (height() - side) / 2, side, side),
                     picked ? colors.primary : colors.textSecondary);

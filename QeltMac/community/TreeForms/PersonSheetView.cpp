@@ -53,8 +53,9 @@ class SealMark final : public QWidget {
 public:
     explicit SealMark(QWidget* parent) : QWidget(parent)
     {
-        const int side = int(std::ceil(KitIcons::boxFor(13)));
-        setFixedSize(side, side);
+        setObjectName(QStringLiteral("sealMark"));
+        fit();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, &SealMark::fit);
     }
 
 protected:
@@ -63,6 +64,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         KitIcons::paint(painter, QStringLiteral("checkmark.seal.fill"), QRectF(rect()), ViewTheme::current().colors().text);
+    }
+
+private:
+    // Set with the footnote beside it, so it follows the text scale as the footnote does.
+    void fit()
+    {
+        const int side = int(std::ceil(KitIcons::boxFor(13 * ViewTheme::current().textScale())));
+        setFixedSize(side, side);
+        update();
     }
 };
 

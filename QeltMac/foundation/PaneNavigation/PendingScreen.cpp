@@ -20,8 +20,7 @@ PendingScreen::PendingScreen(const QString& title, QWidget* parent, PaneNavigato
     auto* column = new QVBoxLayout(body);
     column->setSpacing(0);
     column->addStretch();
-    const double glyph = KitIcons::boxFor(40);
-    m_hammer = new SymbolMark(QStringLiteral("hammer"), QColor(), int(std::ceil(glyph)), glyph, body);
+    m_hammer = new SymbolMark(QStringLiteral("hammer"), QColor(), 0, 0, body);
     m_hammer->setObjectName(QStringLiteral("hammer"));
     column->addWidget(m_hammer, 0, Qt::AlignHCenter);
     column->addSpacing(12);
@@ -42,6 +41,9 @@ void PendingScreen::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
     m_hammer->setColor(withOpacity(theme.colors().primary, 0.6));
+    // Set in points like the notice's text, so it grows with the text scale as the text does.
+    const double glyph = KitIcons::boxFor(40 * theme.textScale());
+    m_hammer->setSize(int(std::ceil(glyph)), glyph);
     m_notice->setFont(theme.styleFont(KitTextStyle::body));
     QPalette palette = m_notice->palette();
     palette.setColor(QPalette::WindowText, theme.colors().textSecondary);

@@ -9,11 +9,13 @@
 #include "ViewKit/FilePanels.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/SettingsGroup.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <cmath>
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
@@ -469,6 +471,25 @@ TEST_F(MyProfileUploadTest, TheBirthdaySymbolFollowsTheTextScale)
     theme.setTextScale(1.5);
     EXPECT_NEAR(view.birthSymbol()->glyphSide() / base, view.birthLabel()->font().pointSizeF() / baseFont, 0.05);
     EXPECT_GT(view.birthSymbol()->glyphSide(), base);
+    theme.setTextScale(before);
+}
+
+// A row's chevron is set in points like the row's texts: it grows with the text scale.
+TEST_F(MyProfileUploadTest, TheRowsChevronFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    session.current = alice();
+    MyProfileView view(context, {});
+    ASSERT_FALSE(view.rows().empty());
+    auto* chevron = view.rows().front()->findChild<SymbolMark*>(QStringLiteral("rowChevron"));
+    ASSERT_TRUE(chevron);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(chevron->glyphSide(), KitIcons::boxFor(11 * scale));
+        EXPECT_EQ(chevron->width(), int(std::lround(14 * scale)));
+    }
     theme.setTextScale(before);
 }
 

@@ -382,6 +382,39 @@ TEST(AppearancePage, ATilesTipShowsItsNameAsWritten)
     QToolTip::hideText();
 }
 
+// The check mark is set in points like the mode's title: its ink at the row's trailing edge
+// grows with the text scale.
+TEST(AppearancePage, TheCurrentModesCheckMarkFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    ModeRow row(ThemeMode::light);
+    row.setCurrent(true);
+    const QColor tint = kitColor(theme.colors().palette.systemTint());
+    // The rows of the trailing 40 points that hold the mark's colour.
+    const auto inkHeight = [&] {
+        row.resize(320, row.sizeHint().height());
+        QImage drawn(row.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < row.height(); ++y)
+            if (tinted(drawn, QRect(row.width() - 14 - 40, y, 40, 1), tint) > 0) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    theme.setTextScale(1.0);
+    const int base = inkHeight();
+    theme.setTextScale(1.5);
+    const int grown = inkHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+}
+
 TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)
 {
     UserDefaults defaults{UserDefaults::inMemory};

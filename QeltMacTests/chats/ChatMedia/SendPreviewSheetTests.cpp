@@ -824,6 +824,44 @@ TEST(DropZone, ItsTextsTakeTheKitsStylesAndFollowTheTextScale)
     ViewTheme::current().setTextScale(1.0);
 }
 
+// The symbol above the texts is set in points like them: its ink grows with the text scale.
+TEST(DropZone, ItsSymbolFollowsTheTextScale)
+{
+    QWidget host;
+    host.resize(600, 500);
+    DropZone zone(&host);
+    zone.resize(host.size());
+    host.show();
+    zone.setShown(true);
+    QTest::qWait(300);
+    const auto symbolHeight = [&] {
+        const QColor ink = ViewTheme::current().colors().primary;
+        QImage drawn(zone.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        zone.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        // Inside the dashed frame, in the middle column: the symbol alone is in the primary colour.
+        int top = -1, bottom = -1;
+        for (int y = 40; y < drawn.height() - 40; ++y)
+            for (int x = drawn.width() / 2 - 60; x < drawn.width() / 2 + 60; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    ViewTheme::current().setTextScale(1.0);
+    const int base = symbolHeight();
+    ViewTheme::current().setTextScale(1.5);
+    const int grown = symbolHeight();
+    ViewTheme::current().setTextScale(1.0);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 3) << base << " -> " << grown;
+}
+
 TEST_F(SendPreview, AnAlertOffersTheSettingsOnlyWithALinkAndUnderstoodAlways)
 {
     media.setAlert(MediaAlert{QUuid::createUuid(), "Файл слишком большой", "текст", std::nullopt});

@@ -387,6 +387,43 @@ TEST_F(AdminPanelScreenTest, TheRowPaintsThePersonsPhotoAndTheActionsButton)
     menu->close();
 }
 
+// The "⋯" is set in points like the row's texts: under the pointer its ink grows with the text
+// scale, within the button's square.
+TEST_F(AdminPanelScreenTest, TheActionsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    auto panel = loaded();
+    QListView* list = panel->users();
+    const auto inkHeight = [&] {
+        QApplication::processEvents();
+        const QRect button = AdminUserRow::actionsRect(list->visualRect(panel->model()->index(1)));
+        QTest::mouseMove(list->viewport(), button.center());
+        QApplication::processEvents();
+        const QImage shot = list->viewport()->grab().toImage();
+        const QColor fill = shot.pixelColor(button.topLeft());
+        int top = -1, bottom = -1;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.lightness() - fill.lightness()) > 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int base = inkHeight();
+    theme.setTextScale(1.5);
+    const int grown = inkHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 3) << base << " -> " << grown;
+}
+
 // The row's items stand 12 apart, with at least 6 more after the texts; the "⋯" button tells
 // what it is under the pointer, and nothing else on the row does.
 TEST_F(AdminPanelScreenTest, TheBadgeAndTheTextsKeepTheirGapsAndTheButtonNamesItself)

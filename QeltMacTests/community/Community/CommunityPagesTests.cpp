@@ -887,7 +887,7 @@ TEST_F(CommunityPagesTest, TheEventFormOffersPersonalAndTheApprovedFamiliesWithT
 {
     answer("/events", 200, "[]");
     answer("/families/mine", 200,
-           R"([{"id": "m2", "status": "approved", "role": "member", "family": {"id": "f2", "name": "Петровы"}},
+           R"([{"id": "m2", "status": "approved", "role": "member", "family": {"id": "f2", "name": "Петровы & дети"}},
                {"id": "m3", "status": "pending", "role": "member", "family": {"id": "f3", "name": "Ивановы"}},
                {"id": "m1", "status": "approved", "role": "member", "family": {"id": "f1", "name": "Смирновы"}}])");
     auto store = viewContext().community->events(QStringLiteral("f1"));
@@ -904,7 +904,8 @@ TEST_F(CommunityPagesTest, TheEventFormOffersPersonalAndTheApprovedFamiliesWithT
         if (button->isChecked())
             checked = button->text();
     }
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Личное"), QStringLiteral("Петровы"), QStringLiteral("Смирновы")}));
+    // A name's "&" is shown as written, not taken for a shortcut mark.
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Личное"), QStringLiteral("Петровы && дети"), QStringLiteral("Смирновы")}));
     EXPECT_EQ(checked, QStringLiteral("Смирновы"));
     form->familyGroup()->buttons().first()->click();
     EXPECT_FALSE(form->draft().familyId);

@@ -26,6 +26,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -745,6 +746,31 @@ TEST_F(FamiliesViewsTest, TheEmptyStatesSymbolIsHiddenFromScreenReaders)
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(picture);
     ASSERT_TRUE(element);
     EXPECT_TRUE(element->state().invisible);
+}
+
+// The empty state's picture is set in points like its title: it grows with the text scale.
+TEST_F(FamiliesViewsTest, TheEmptyStatesSymbolFollowsTheTextScale)
+{
+    answer("/families/mine", 200, "[]");
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    SymbolMark* picture = nullptr;
+    for (SymbolMark* mark : section.emptyState()->findChildren<SymbolMark*>())
+        if (mark->systemImage() == u"point.3.connected.trianglepath.dotted")
+            picture = mark;
+    ASSERT_TRUE(picture);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(picture->glyphSide(), KitIcons::boxFor(56 * scale));
+        EXPECT_EQ(picture->width(), int(std::lround(64 * scale)));
+    }
+    theme.setTextScale(before);
 }
 
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
@@ -1589,6 +1615,117 @@ TEST(CrestImageTest, PicturesArePreparedUprightBoundedAndPrivate)
     EXPECT_THROW(CrestImage::prepare(huge, 1200), CrestImage::Failure);
     for (const QString& path : made)
         QFile::remove(path);
+}
+
+// The symbols of a wide button and of the decision buttons are set with their captions: they
+// grow with the text scale as the captions do.
+TEST(FamilyButtonsTest, TheSymbolsBesideTheCaptionsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    // The rows of `area` that hold `ink`, in the columns from the first one that holds it to 8 after.
+    const auto symbolHeight = [](const QImage& image, const QRect& area, const QColor& ink) {
+        const auto inked = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
+        };
+        int left = -1;
+        for (int x = area.left(); x <= area.right() && left < 0; ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (inked(x, y)) {
+                    left = x;
+                    break;
+                }
+        int top = -1, bottom = -1;
+        for (int y = area.top(); left >= 0 && y <= area.bottom(); ++y)
+            for (int x = left; x <= left + 8; ++x)
+                if (inked(x, y)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> height;
+    };
+    WideButton wide(QStringLiteral("Найти"), QStringLiteral("magnifyingglass"), false, {});
+    const std::vector<Case> cases{
+        {"wide button",
+         [&] {
+             wide.resize(wide.sizeHint());
+             QImage image(wide.size(), QImage::Format_ARGB32);
+             image.fill(Qt::white);
+             wide.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+             return symbolHeight(image, image.rect().adjusted(3, 3, -3, -3), theme.colors().text);
+         }},
+        {"reject button",
+         [&] {
+             const QRectF whole(0, 0, 420, 60);
+             QImage image(whole.size().toSize(), QImage::Format_ARGB32);
+             image.fill(Qt::white);
+             QPainter painter(&image);
+             FamilyPaint::decisionButtons(painter, whole, QStringLiteral("Принять"), QStringLiteral("Отклонить"), true,
+                                          false, theme.colors());
+             painter.end();
+             const QRect reject = FamilyPaint::decisionRects(whole, false).reject.toRect().adjusted(3, 3, -3, -3);
+             return symbolHeight(image, reject, theme.colors().danger);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theme.setTextScale(1.0);
+        const int base = c.height();
+        theme.setTextScale(1.5);
+        const int grown = c.height();
+        theme.setTextScale(before);
+        ASSERT_GT(base, 0);
+        EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    }
+}
+
+// An approved family's chevron is set in points like the row's texts: its ink at the row's
+// trailing edge grows with the text scale.
+TEST(MembershipRowTest, TheChevronFollowsTheTextScale)
+{
+    Membership membership;
+    membership.id = QStringLiteral("m1");
+    membership.status = QStringLiteral("approved");
+    membership.family.id = QStringLiteral("f1");
+    membership.family.name = QStringLiteral("Петровы");
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto chevronHeight = [&] {
+        const QColor ink = theme.colors().textSecondary;
+        QImage image(400, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        MembershipRowDelegate::paintRow(painter, QRectF(0, 0, 400, 80), membership, false, false, QImage());
+        painter.end();
+        // The chevron alone takes the 30 points before the row's 12-point inset.
+        int top = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 400 - 12 - 30; x < 400 - 12; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                               std::abs(c.blue() - ink.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    theme.setTextScale(1.0);
+    const int base = chevronHeight();
+    theme.setTextScale(1.5);
+    const int grown = chevronHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
 }
 
 TEST(MembershipRowTest, ALongMemberCountStaysOnOneLineCutWithAnEllipsis)

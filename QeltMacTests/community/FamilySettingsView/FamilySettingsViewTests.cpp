@@ -353,6 +353,42 @@ TEST(FlowGridLayout, ColumnsFitTheWidth)
         EXPECT_EQ(FlowGridLayout::columnsFor(c.width, 120, 8), c.columns) << c.width;
 }
 
+// The pick button's symbol is set with its body title: it grows with the text scale as the title does.
+TEST_F(FamilySettingsViewTest, ThePickButtonsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    auto view = makeView();
+    QAbstractButton* pick = view->pickButton();
+    // The rows the symbol inks in the columns it alone takes (the title starts further right).
+    const auto symbolHeight = [&] {
+        pick->resize(pick->sizeHint());
+        const QColor ink = theme.colors().onPrimary;
+        QImage drawn(pick->size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().primary);
+        pick->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 14; x < 22; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    theme.setTextScale(1.0);
+    const int base = symbolHeight();
+    theme.setTextScale(1.5);
+    const int grown = symbolHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+}
+
 TEST_F(FamilySettingsViewTest, ThePictureButtonsStandSideBySideWhereTheyFitAndOneUnderTheOtherWhereNot)
 {
     runTask(kin.saveFamilyPrefs({2, QStringLiteral("https://media.example/birches.jpg"), 0.5}, QStringLiteral("petrovy")));

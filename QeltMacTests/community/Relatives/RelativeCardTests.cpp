@@ -2,9 +2,11 @@
 
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -13,6 +15,8 @@
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qelt {
 
@@ -58,6 +62,47 @@ TEST(RelativeCard, TheMainAreaOpensThePencilEditsAndTheChevronDoesNothing)
     EXPECT_EQ(counts.opens, 2);
     EXPECT_EQ(counts.edits, 1);
     EXPECT_EQ(card->editButton()->toolTip(), QStringLiteral("Изменить: Иван Петров"));
+}
+
+// The trailing chevron is set in points like the card's texts: it grows with the text scale,
+// and its column with it.
+TEST(RelativeCard, TheChevronFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    Counts counts;
+    auto card = makeCard(counts, named(KinGender::male, QStringLiteral("Иван")), QStringLiteral("Отец"));
+    const auto inkHeight = [&] {
+        QWidget* chevron = card->chevron();
+        const QColor ink = theme.colors().textSecondary;
+        QImage drawn(chevron->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        chevron->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int base = inkHeight();
+    const int baseWidth = card->chevron()->width();
+    theme.setTextScale(1.5);
+    QApplication::processEvents();
+    const int grown = inkHeight();
+    const int grownWidth = card->chevron()->width();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    EXPECT_EQ(baseWidth, 4 + int(std::ceil(KitIcons::boxFor(12))) + 12);
+    EXPECT_EQ(grownWidth, 4 + int(std::ceil(KitIcons::boxFor(18))) + 12);
 }
 
 TEST(RelativeCard, TheOutlineFollowsTheGenderTint)

@@ -18,13 +18,17 @@
 #include "ViewKit/CenteredNote.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <cmath>
 #include <QtCore/QJsonArray>
 #include <QtGui/QAccessible>
 #include <QtGui/QKeySequence>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -302,6 +306,31 @@ TEST_F(RelativesTreeViewTest, OpeningRelativesWalksTheStackAndTheTrailWalksBack)
     RelativesTreeView alone(tree(), std::nullopt, std::nullopt, nullptr);
     alone.focusOn(alone.cards()[0]->person());
     SUCCEED();
+}
+
+// The chevrons between the trail's names are set in points like the names: they widen with
+// the text scale, within the trail's 32 points.
+TEST_F(RelativesTreeViewTest, TheTrailsChevronsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    RelativesTreeView* page = openStack();
+    page->cards()[1]->openArea()->click();
+    QTest::qWait(1);
+    page = top();
+    ASSERT_TRUE(page && page->breadcrumbBar());
+    const auto chevronSize = [&] {
+        auto* chevron = page->breadcrumbBar()->findChild<QWidget*>(QStringLiteral("crumbChevron"));
+        return chevron ? chevron->size() : QSize();
+    };
+    const QSize base = chevronSize();
+    theme.setTextScale(1.5);
+    QApplication::processEvents();
+    const QSize grown = chevronSize();
+    theme.setTextScale(before);
+    EXPECT_EQ(base, QSize(int(std::ceil(KitIcons::boxFor(11))), 32));
+    EXPECT_EQ(grown, QSize(int(std::ceil(KitIcons::boxFor(16.5))), 32));
 }
 
 TEST_F(RelativesTreeViewTest, AWalkBegunAtAnotherPersonNamesThatPersonFirst)

@@ -330,6 +330,51 @@ TEST(SectionStates, TheEmptyStatesSymbolIsFiftyTwoPointsAsTheKitSizesSymbols)
     EXPECT_NEAR(bottom - top + 1, ring, 2.5);
 }
 
+// The empty state's symbol and the menu's ellipsis are set in points like the texts beside
+// them: at a larger text scale their ink grows by the scale, their squares keep their place.
+TEST(SectionStates, TheEmptyStatesSymbolAndTheMenusEllipsisFollowTheTextScale)
+{
+    // The height and width of what is drawn over white.
+    const auto inkSize = [](QWidget& widget) {
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        widget.render(&image, {}, {}, QWidget::DrawChildren);
+        int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != QColor(Qt::white).rgba()) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return top > bottom ? QSize() : QSize(right - left + 1, bottom - top + 1);
+    };
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    SectionEmptyView view(QStringLiteral("circle"), QStringLiteral("Пока пусто"), std::nullopt);
+    view.resize(400, 400);
+    view.show();
+    SectionMenuButton button({SectionMenuItem::make(QStringLiteral("Подробнее"), QStringLiteral("info.circle"), false,
+                                                    [] {})});
+    auto* symbol = view.findChild<QWidget*>(QStringLiteral("stateSymbol"));
+    ASSERT_TRUE(symbol);
+    QApplication::processEvents();
+    const QSize ring = inkSize(*symbol), dots = inkSize(button);
+    EXPECT_EQ(symbol->size(), QSize(60, 60));
+    theme.setTextScale(1.5);
+    QApplication::processEvents();
+    const QSize grownRing = inkSize(*symbol), grownDots = inkSize(button);
+    const QSize grownSquare = symbol->size(), buttonSquare = button.size();
+    theme.setTextScale(before);
+    ASSERT_TRUE(ring.isValid() && dots.isValid());
+    EXPECT_EQ(grownSquare, QSize(90, 90));
+    EXPECT_NEAR(grownRing.height(), ring.height() * 1.5, 3);
+    EXPECT_NEAR(grownDots.width(), dots.width() * 1.5, 3);
+    EXPECT_EQ(buttonSquare, QSize(28, 28));
+}
+
 TEST(SectionStates, TheLoadingSpinnerIsOfTheRegularSizeCentred)
 {
     SectionLoadingView view;

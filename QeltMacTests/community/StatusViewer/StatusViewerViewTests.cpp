@@ -265,6 +265,41 @@ TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
     EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
 }
 
+// The centre's pause glyph is set in points like the viewer's texts: it grows with the text scale.
+TEST_F(StatusViewerViewTest, TheCentresPauseGlyphFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    QTest::mouseClick(view->pauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(model->pausedByUser());
+    // The rows about the middle that the light glyph inks, against the pixel 120 to its left.
+    const auto glyphHeight = [&] {
+        const QImage shot = view->grab().toImage();
+        const int middle = view->width() / 2;
+        int top = -1, bottom = -1;
+        for (int y = shot.height() / 2 - 80; y < shot.height() / 2 + 80; ++y) {
+            const QColor aside = shot.pixelColor(middle - 120, y);
+            for (int x = middle - 50; x < middle + 50; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.lightness() > aside.lightness() + 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    theme.setTextScale(1.0);
+    const int base = glyphHeight();
+    theme.setTextScale(1.5);
+    const int grown = glyphHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 4) << base << " -> " << grown;
+}
+
 // An ordinary photo (not a protected story) shows its picture from the image source, fitted
 // on black, and its time starts once it is there; one without an address says it cannot open.
 TEST_F(StatusViewerViewTest, AnOrdinaryPhotoShowsItsPictureAndStartsItsTime)

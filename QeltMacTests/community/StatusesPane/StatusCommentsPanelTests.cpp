@@ -82,6 +82,46 @@ TEST_F(StatusCommentsPanelTest, TheSpinnerShowsUntilTheLoadThenTheRowsOrTheEmpty
     EXPECT_EQ(panel->visibleComments().size(), 0u);
 }
 
+// The delete button's trash is set in points like the comment's text: its ink grows with the
+// text scale within the button's 26 points.
+TEST_F(StatusCommentsPanelTest, TheTrashFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    makePanel();
+    ASSERT_TRUE(test::settled([&] { return !comments->isLoading(); }));
+    StatusCommentList* list = panel->list();
+    const auto trashHeight = [&] {
+        QApplication::processEvents();
+        const QRect button = list->deleteRect(1);
+        const QColor ink = theme.colors().textSecondary;
+        QImage drawn(list->viewport()->size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().background);
+        list->viewport()->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = button.top(); y <= button.bottom(); ++y)
+            for (int x = button.left(); x <= button.right(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int base = trashHeight();
+    theme.setTextScale(1.5);
+    const int grown = trashHeight();
+    const int button = list->deleteRect(1).width();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_GT(grown, base * 1.3) << base << " -> " << grown;
+    EXPECT_EQ(button, 26);
+}
+
 // The empty text stays in the secondary colour of the theme in force.
 TEST_F(StatusCommentsPanelTest, TheEmptyTextTakesTheNewThemesSecondaryColour)
 {

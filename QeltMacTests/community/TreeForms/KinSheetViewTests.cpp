@@ -308,6 +308,45 @@ TEST_F(KinSheetViewTest, AMatchRowShowsALongNameWholeOnMoreLines)
     EXPECT_EQ(row.sizeHint().height(), narrow);
 }
 
+// A found account's symbol is set in points like its name: its ink grows with the text scale.
+TEST_F(KinSheetViewTest, AMatchRowsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    KinUserMatch match;
+    match.id = QStringLiteral("u1");
+    match.firstName = QStringLiteral("Иван");
+    match.login = QStringLiteral("ivan");
+    KinMatchRow row(match);
+    // The rows that the symbol's secondary colour takes in its 26-point column.
+    const auto inkHeight = [&] {
+        row.resize(360, row.heightForWidth(360));
+        const QColor ink = theme.colors().textSecondary;
+        QImage drawn(row.size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().background);
+        row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < 26; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    theme.setTextScale(1.0);
+    const int base = inkHeight();
+    theme.setTextScale(1.5);
+    const int grown = inkHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+}
+
 // A found account's symbol is the accent when picked and the secondary text otherwise, in either
 // theme; the pointer over the row changes nothing (a plain row has no hover fill).
 TEST_F(KinSheetViewTest, AMatchRowsSymbolTakesTheThemesColoursAndThePointerLeavesItPlain)

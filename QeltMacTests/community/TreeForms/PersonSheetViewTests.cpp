@@ -13,9 +13,12 @@
 #include "TreeStorePorts/TreeStorePorts.h"
 #include "TreeStores/FormalTreeStore.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QJsonArray>
+#include <cmath>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -108,6 +111,25 @@ TEST_F(PersonSheetViewTest, AnEmptySubmitMarksBothNamesAndSendsNothing)
     QTest::qWait(30);
     EXPECT_EQ(sent(), 0);
     test::expectReadable(sheet.get());
+}
+
+// The seal before "Связан с аккаунтом в приложении" is set with that footnote: it grows with
+// the text scale as the footnote does.
+TEST_F(PersonSheetViewTest, TheLinkedSealFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    auto sheet = open(ivan());
+    auto* seal = sheet->findChild<QWidget*>(QStringLiteral("sealMark"));
+    ASSERT_TRUE(seal);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const int side = int(std::ceil(KitIcons::boxFor(13 * scale)));
+        EXPECT_EQ(seal->size(), QSize(side, side));
+    }
+    theme.setTextScale(before);
 }
 
 TEST_F(PersonSheetViewTest, TheGenderShowsTheMaidenNameAndTheBirthReadsAsPicked)

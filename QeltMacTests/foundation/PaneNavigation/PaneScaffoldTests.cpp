@@ -3,10 +3,15 @@
 #include "ViewKit/ElidedLabel.h"
 #include "PaneNavigation/PaneSheet.h"
 #include "PaneNavigation/PaneStack.h"
+#include "PaneNavigation/PendingScreen.h"
 
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
+#include <cmath>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -176,6 +181,22 @@ TEST(PaneSheet, IsIdeallyLargerThanItsMinimumAndClosesThroughItsNavigator)
     sheet.navigator().close()();
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
+}
+
+// The placeholder's hammer is set in points like its notice: both follow the text scale.
+TEST(PendingScreen, TheHammerFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    PendingScreen screen(QStringLiteral("Заблокированные"));
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(screen.hammer()->glyphSide(), KitIcons::boxFor(40 * scale));
+        EXPECT_EQ(screen.hammer()->width(), int(std::ceil(KitIcons::boxFor(40 * scale))));
+    }
+    theme.setTextScale(before);
 }
 
 } // namespace qelt
