@@ -318,7 +318,7 @@ void ShareThumbnail::show(const std::vector<ShareIncoming>& items, bool copying)
     m_copying = copying;
     m_spinner->setVisible(copying);
     reload();
-    setAccessibleName(placeholderName().isEmpty() ? QStringLiteral("Фото") : placeholderName());
+    nameForReaders();
     update();
 }
 
@@ -330,6 +330,15 @@ bool ShareThumbnail::isSpinning() const
 std::optional<int> ShareThumbnail::badge() const
 {
     return m_items.size() >= 2 ? std::optional<int>(int(m_items.size())) : std::nullopt;
+}
+
+void ShareThumbnail::nameForReaders()
+{
+    // The painted count is heard too.
+    QString name = placeholderName().isEmpty() ? QStringLiteral("Фото") : placeholderName();
+    if (const std::optional<int> count = badge())
+        name += QStringLiteral(", ") + QString::number(*count);
+    setAccessibleName(name);
 }
 
 QString ShareThumbnail::placeholderName() const
@@ -382,7 +391,7 @@ void ShareThumbnail::reload()
         if (!self || *current != generation)
             co_return;
         self->m_image = std::move(image);
-        self->setAccessibleName(self->placeholderName().isEmpty() ? QStringLiteral("Фото") : self->placeholderName());
+        self->nameForReaders();
         self->update();
         Q_EMIT self->imageLoaded();
     }(self, item, generation, current);

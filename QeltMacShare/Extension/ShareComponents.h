@@ -116,6 +116,8 @@ protected:
 
 private:
     void reload();
+    // The placeholder's word, or "Фото" over a picture, and the count when there is one.
+    void nameForReaders();
     std::function<bool()> m_dark;
     std::vector<ShareIncoming> m_items;
     bool m_copying = false;

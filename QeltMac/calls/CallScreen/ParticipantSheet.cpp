@@ -149,7 +149,8 @@ ParticipantSheet::ParticipantSheet(CallUI::ScreenModel::Tile tile, LinkGrade lin
         addRow(QStringLiteral("person.crop.circle.badge.minus"), removeText, [this] { askRemoval(); });
     auto* linkRow = new SheetRow(QStringLiteral("antenna.radiowaves.left.and.right"), CallUI::Chrome::peerLinkLine(m_link),
                                  17, colors().textSecondary, content);
-    // Not a button: a line to read.
+    // Not a button: a line to read, and a reader hears it as text, not as a dead button.
+    setAccessibleLeaf(linkRow, QAccessible::StaticText);
     linkRow->setEnabled(false);
     linkRow->setFocusPolicy(Qt::NoFocus);
     linkRow->setCursor(Qt::ArrowCursor);

@@ -6,6 +6,7 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "PaneNavigation/PendingScreen.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -16,6 +17,12 @@ namespace qelt {
 
 ReturnStyleRow::ReturnStyleRow(CallReturnStyle style, QWidget* parent) : QAbstractButton(parent), m_style(style)
 {
+    // Checkable only to carry the mark: read as a button, the chosen one selected.
+    static const bool readable = [] {
+        setAccessibleMaker("qelt::ReturnStyleRow", makeButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
     setText(title(style));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

@@ -261,13 +261,17 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     deadlineLine->setContentsMargins(10, 6, 10, 6);
     deadlineLine->setSpacing(10);
     deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, deadlineRow));
-    auto* deadlineText = new QVBoxLayout;
+    // The title and the deadline are read as one element.
+    m_deadlineLines = new QWidget(deadlineRow);
+    setAccessibleLeaf(m_deadlineLines, QAccessible::StaticText);
+    auto* deadlineText = new QVBoxLayout(m_deadlineLines);
+    deadlineText->setContentsMargins(0, 0, 0, 0);
     deadlineText->setSpacing(2);
-    deadlineText->addWidget(plainLabel(PollsText::deadlineTitle, KitTextStyle::body, std::nullopt, colors.text, deadlineRow));
-    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, deadlineRow);
+    deadlineText->addWidget(plainLabel(PollsText::deadlineTitle, KitTextStyle::body, std::nullopt, colors.text, m_deadlineLines));
+    m_deadline = plainLabel(m_draft.deadlineText(zone()), KitTextStyle::subheadline, std::nullopt, colors.textSecondary, m_deadlineLines);
     m_deadline->setObjectName(QStringLiteral("deadlineText"));
     deadlineText->addWidget(m_deadline);
-    deadlineLine->addLayout(deadlineText, 1);
+    deadlineLine->addWidget(m_deadlineLines, 1);
     m_clear = new QToolButton(deadlineRow);
     m_clear->setObjectName(QStringLiteral("clearDeadline"));
     m_clear->setAutoRaise(true);
@@ -405,6 +409,7 @@ void CreatePollView::setDeadline(std::optional<Date> deadline)
 {
     m_draft.closesAt = deadline;
     m_deadline->setText(m_draft.deadlineText(zone()));
+    m_deadlineLines->setAccessibleName(PollsText::deadlineTitle + QStringLiteral(", ") + m_deadline->text());
     m_clear->setVisible(deadline.has_value());
 }
 

@@ -75,6 +75,7 @@ public:
     QList<QLineEdit*> optionFields() const;
     QList<QToolButton*> removeButtons() const;
     QLabel* deadlineLabel() const { return m_deadline; }
+    QWidget* deadlineLines() const { return m_deadlineLines; }
     QToolButton* clearDeadlineButton() const { return m_clear; }
     // Return in option i: the next row's field, else a new row.
     void advance(std::optional<int> from);
@@ -101,6 +102,7 @@ private:
     QList<QUuid> m_optionKeys;
     QList<OptionRow> m_rows;
     QLabel* m_deadline = nullptr;
+    QWidget* m_deadlineLines = nullptr;
     QToolButton* m_clear = nullptr;
 };
 

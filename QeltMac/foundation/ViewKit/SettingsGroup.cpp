@@ -24,6 +24,8 @@ SettingsGroup::SettingsGroup(const QString& title, QWidget* parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_title = new QLabel(title, this);
+    // A title is shown as written, never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
     m_card = new SettingsCard(this);
     m_rows = new QVBoxLayout(m_card);

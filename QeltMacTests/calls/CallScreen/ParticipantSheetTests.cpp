@@ -85,6 +85,12 @@ TEST(ParticipantSheet, TheLinkLineSaysStillMeasuringWhileRingingOrUnknown)
     sheet.setLink(LinkGrade::broken);
     EXPECT_NE(sheet.rowTexts().last(), measuring);
     EXPECT_FALSE(sheet.row(sheet.rowTexts().last())->isEnabled()) << "the link line is no button";
+    // A reader meets it as a line of text that follows the grade.
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(sheet.row(sheet.rowTexts().last()));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->role(), QAccessible::StaticText);
+    sheet.setLink(LinkGrade::unknown);
+    EXPECT_EQ(line->text(QAccessible::Name), measuring);
 }
 
 TEST(ParticipantSheet, ActionRowsCallTheirActions)

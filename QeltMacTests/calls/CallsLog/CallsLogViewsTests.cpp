@@ -17,6 +17,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
+#include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -150,7 +151,15 @@ TEST(CallsSettingsPage, TheChosenStyleIsCheckedInTheSystemTeal)
     row.render(&image);
     EXPECT_GT(count(image.copy(150, 0, 150, 44), teal), 0);
     EXPECT_EQ(count(image.copy(0, 0, 150, 44), teal), 0);
+    // A button, the chosen one selected: not a check box.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_TRUE(element->state().selected);
+    EXPECT_FALSE(element->state().checkable);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Верхняя панель"));
     row.setChecked(false);
+    EXPECT_FALSE(element->state().selected);
     image.fill(Qt::white);
     row.render(&image);
     EXPECT_EQ(count(image, teal), 0);

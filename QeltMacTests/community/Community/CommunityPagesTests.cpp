@@ -1140,6 +1140,11 @@ TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
     EXPECT_TRUE(form->clearDeadlineButton()->isVisibleTo(form));
     form->clearDeadlineButton()->click();
     EXPECT_EQ(form->deadlineLabel()->text(), "Без срока");
+    // The title and the deadline are one element to a reader, its lines not met again.
+    QAccessibleInterface* deadline = QAccessible::queryAccessibleInterface(form->deadlineLines());
+    ASSERT_TRUE(deadline);
+    EXPECT_EQ(deadline->text(QAccessible::Name), QStringLiteral("Срок голосования, Без срока"));
+    EXPECT_EQ(deadline->childCount(), 0);
     form->questionField()->insertPlainText(QStringLiteral("Куда?"));
     form->optionFields()[0]->insert(QStringLiteral("Лес"));
     form->optionFields()[1]->insert(QStringLiteral("Море"));

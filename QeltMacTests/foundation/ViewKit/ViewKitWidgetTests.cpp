@@ -9,6 +9,7 @@
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/SocialPaneParts.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
@@ -104,6 +105,18 @@ TEST(KitLabel, ShowsMarkupAsText)
         EXPECT_GE(shown->sizeHint().width(),
                   bare->sizeHint().width() + metrics.horizontalAdvance(QString(typed).remove(name)) - 2);
     }
+}
+
+TEST(SettingsGroup, ShowsItsTitleAsWritten)
+{
+    const QString name = QStringLiteral("Семья");
+    const QString typed = QStringLiteral("<b>Семья</b>");
+    SettingsGroup shown(typed);
+    SettingsGroup bare(name);
+    EXPECT_EQ(shown.titleLabel()->text(), typed);
+    const QFontMetrics metrics(shown.titleLabel()->font());
+    EXPECT_GE(shown.titleLabel()->sizeHint().width(),
+              bare.titleLabel()->sizeHint().width() + metrics.horizontalAdvance(QStringLiteral("<b></b>")) - 2);
 }
 
 namespace {

@@ -234,6 +234,8 @@ TEST_F(ShareWindowViewTest, ChoosingChatsFillsTheNamesLineAndEnablesSend)
     EXPECT_FALSE(hasKind(*window, ShareListRow::Kind::copying));
     EXPECT_EQ(window->thumbnail()->badge(), 3);
     EXPECT_EQ(window->thumbnail()->placeholderName(), QStringLiteral("Файл"));
+    // The painted count reaches a reader.
+    EXPECT_EQ(window->thumbnail()->accessibleName(), QStringLiteral("Файл, 3"));
     EXPECT_EQ(window->namesLine()->text(), QStringLiteral(" "));
     EXPECT_FALSE(window->sendButton()->isEnabled());
 
@@ -490,6 +492,7 @@ TEST(ShareThumbnail, ShowsThePictureOfTheFirstItemOrItsPlaceholder)
     ShareThumbnail thumbnail([] { return false; });
     thumbnail.show({}, false);
     EXPECT_EQ(thumbnail.placeholderName(), QStringLiteral("Текст"));
+    EXPECT_EQ(thumbnail.accessibleName(), QStringLiteral("Текст"));
     EXPECT_FALSE(thumbnail.badge());
     QSignalSpy loaded(&thumbnail, &ShareThumbnail::imageLoaded);
     thumbnail.show({ShareIncoming{photo, QStringLiteral("a.jpg"), QStringLiteral("image/jpeg"), ShareKind::image, 1}}, false);
