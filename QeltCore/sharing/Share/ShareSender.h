@@ -14,6 +14,7 @@
 #include "Secrets/SecureStore.h"
 #include "Share/ShareJobStore.h"
 #include "Share/ShareMediaPreparing.h"
+#include "Share/ShareRules.h"
 
 #include <QCoro/QCoroTask>
 
@@ -35,7 +36,8 @@ public:
     static constexpr qint64 deliveryWeight = 65'536;
     // A single upload outlasting the lease renews it from its progress, at most so often.
     static constexpr qint64 renewDuringUploadSeconds = 60;
-    static inline const QString signedOutText = QStringLiteral("Откройте VAMO и войдите");
+    // The share texts' own: one wording wherever a share meets nobody signed in.
+    static constexpr const QString& signedOutText = ShareTexts::signedOut;
     static inline const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
     enum class Outcome { sent, deferred, cancelled };
