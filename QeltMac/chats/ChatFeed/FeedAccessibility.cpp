@@ -121,8 +121,11 @@ std::vector<FeedAccessibleControl> ChatFeedView::accessibleControls(const QStrin
             if (t.index >= msg->attachments.size())
                 break;
             const Attachment& a = msg->attachments[t.index];
+            // A tile without a name shows "Контакт" as its title: said once, not twice.
             QString name = t.kind == AttachmentTile::Kind::contact
-                               ? (AttachmentRules::contactTitle + u' ' + t.title).trimmed()
+                               ? (t.title == AttachmentRules::contactTitle
+                                      ? t.title
+                                      : (AttachmentRules::contactTitle + u' ' + t.title).trimmed())
                                : (t.kind == AttachmentTile::Kind::pending ? AttachmentRules::pendingRowTitle(a)
                                                                           : AttachmentRules::fileName(a));
             FeedAccessibleControl* c = add(FeedAccessibleControl::Kind::attachment, index, rects[i], name);

@@ -1,5 +1,6 @@
 #include "ChatInfo/InfoRowLabels.h"
 
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 
@@ -97,6 +98,8 @@ InfoIcon::InfoIcon(QString systemImage, KitColorPick color, std::optional<double
     , m_width(width)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The row's title says what the symbol shows.
+    setAccessibleHidden(this);
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {

@@ -1,5 +1,6 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedBubbleOverlay.h"
+#include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/FeedPictures.h"
 #include "ChatFeed/TileSizing.h"
 #include "ChatFeed/FeedSamples.h"
@@ -1513,6 +1514,34 @@ void press(QAccessibleInterface* control, const QString& action = QAccessibleAct
 }
 
 } // namespace
+
+// A card without a name (or not read yet) is one "Контакт" to a reader, as on screen.
+TEST(ChatFeedView, AContactCardIsReadByItsNameOrAsContactOnce)
+{
+    class Cards final : public FeedContactCards {
+    public:
+        std::optional<ContactCard110> card(const Attachment& a) override
+        {
+            if (a.url == u"/u/named.vcf"_qs)
+                return ContactCard110{u"Ольга"_qs, {u"+7 1"_qs}};
+            if (a.url == u"/u/nameless.vcf"_qs)
+                return ContactCard110{QString(), {u"+7 2"_qs}};
+            return std::nullopt;
+        }
+    } cards;
+    ChatMessage message = withAttachments(u"k"_qs, {make(u"file"_qs, u"/u/named.vcf"_qs, u"a.vcf"_qs),
+                                                   make(u"file"_qs, u"/u/nameless.vcf"_qs, u"b.vcf"_qs),
+                                                   make(u"file"_qs, u"/u/unread.vcf"_qs, u"c.vcf"_qs)});
+    Feed feed({message}, nullptr, [&](test::FeedSetup& s) { s.view.contactCards = &cards; });
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(feed.view.get());
+    ASSERT_TRUE(list && list->childCount() >= 1);
+    QAccessibleInterface* row = list->child(0);
+    QStringList names;
+    for (int i = 0; row && i < row->childCount(); ++i)
+        names << row->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{u"Контакт Ольга"_qs, u"Контакт"_qs, u"Контакт"_qs}))
+        << test::dumpAccessibleTree(feed.view.get()).toStdString();
+}
 
 TEST(ChatFeedView, ABubblesControlsAreChildrenOfItsItemAndActAsTheirClicks)
 {

@@ -4,6 +4,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -313,6 +314,41 @@ TEST(InfoRowLabels, ALongTitleWrapsWholeAndTheRowGrows)
     QLabel* label = row->titleLabel();
     EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()));
     EXPECT_EQ(row->height(), 40);
+}
+
+// The symbols of a row only decorate its title: a reader meets the texts and the switch,
+// never an unnamed element.
+TEST(InfoRowLabels, AReaderMeetsNoUnnamedSymbolInARow)
+{
+    InfoListRow::Content content;
+    content.avatar.radius = 17;
+    content.avatar.firstName = QStringLiteral("Анна");
+    content.title = QStringLiteral("Анна Каренина");
+    content.chevron = true;
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(new InfoNavigationRow(QStringLiteral("photo"), QStringLiteral("Медиа"), QStringLiteral("3")));
+    column->addWidget(new InfoToggleRow(QStringLiteral("bell"), QStringLiteral("Уведомления"), {}));
+    column->addWidget(new InfoTintedRow(QStringLiteral("hand.raised"), QStringLiteral("Заблокировать"),
+                                        [](const KitColors& c) { return c.danger; }));
+    column->addWidget(new InfoActionRow(QStringLiteral("square.and.arrow.up"), QStringLiteral("Экспорт чата")));
+    column->addWidget(new InfoListRow(content));
+    host.resize(340, 320);
+    host.show();
+    QApplication::processEvents();
+
+    std::vector<QString> unnamed;
+    const std::function<void(QAccessibleInterface*, const QString&)> walk = [&](QAccessibleInterface* element,
+                                                                               const QString& path) {
+        if (!element || element->state().invisible)
+            return;
+        if (element->childCount() == 0 && element->text(QAccessible::Name).isEmpty())
+            unnamed.push_back(path);
+        for (int i = 0; i < element->childCount(); ++i)
+            walk(element->child(i), path + u'/' + QString::number(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&host), QStringLiteral("host"));
+    EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " unnamed, first " << qPrintable(unnamed.front());
 }
 
 } // namespace qelt
