@@ -175,7 +175,8 @@ TEST_F(Calls, AMinimisedCallComesBackFromTheControlTheScreenOffers)
         click(anna, waitFor(anna, settings, button("Звонки")));
         const Element choice = waitFor(anna, settings, anyNamed(style));
         click(anna, choice);
-        waitUntil(anna, [&] { return choice.checked(); }, std::string("«") + style + "» to be the chosen one");
+        // A button, the chosen one selected (not a check box).
+        waitUntil(anna, [&] { return choice.selected(); }, std::string("«") + style + "» to be the chosen one");
         key(anna, "Escape");
         waitGone(anna, button("Выйти"));
 

@@ -210,8 +210,9 @@ TEST_F(Community, AMemberPicksTheDaysOfAnEventAndAPollInTheDatePicker)
     typeInto(anna, named("text", "Вопрос"), question);
     typeInto(anna, named("text", "Вариант 1"), "1");
     typeInto(anna, named("text", "Вариант 2"), "2");
-    const std::regex deadlineText(R"(Без срока|\d{1,2} \S+, \d{2}:\d{2})");
-    EXPECT_EQ(waitForLabel(anna, deadlineText, "the poll's deadline"), "Без срока");
+    // The row's title and its deadline are read as one element.
+    const std::regex deadlineText(R"(Срок голосования, (Без срока|\d{1,2} \S+, \d{2}:\d{2}))");
+    EXPECT_EQ(waitForLabel(anna, deadlineText, "the poll's deadline"), "Срок голосования, Без срока");
     pickNextDay(anna, "Срок голосования", [&] { return labelText(anna, deadlineText); });
     click(anna, button("Создать голосование"));
     step("the form closes once the poll is made, and anna sees it among the polls");

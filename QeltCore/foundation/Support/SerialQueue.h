@@ -85,6 +85,12 @@ public:
     // How many tells the worker took, and how many of those ended with no job (tests).
     quint64 tellsTaken() const { return m_tellsTaken.load(std::memory_order_relaxed); }
     quint64 expectationsLapsed() const { return m_lapsed.load(std::memory_order_relaxed); }
+    // How often the worker woke from its sleep (tests): counted with the tell it took.
+    quint64 wakesTaken() const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->wakes;
+    }
 
     // Blocks until every job submitted before this call has run. Must not be
     // called from a job of this queue.

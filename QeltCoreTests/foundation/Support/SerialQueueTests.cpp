@@ -242,8 +242,10 @@ TEST(SerialQueue, WorkersToldInsideARelayWakeWhenItEnds)
             ASSERT_TRUE(eventually([&] { return threadState(name) == 'S'; }));
         }
         if (c.firstAwake) {
+            // Awake once it took the tell: a thread merely runnable has not yet.
+            const quint64 woke = queues[0]->wakesTaken();
             queues[0]->expect(std::chrono::seconds(30));
-            ASSERT_TRUE(eventually([&] { return threadState(names[0]) == 'R'; }));
+            ASSERT_TRUE(eventually([&] { return queues[0]->wakesTaken() > woke; }));
         }
         {
             const SerialQueue::WakeRelay relay;
