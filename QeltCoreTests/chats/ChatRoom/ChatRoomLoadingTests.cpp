@@ -168,14 +168,13 @@ TEST_F(RoomLoadingTest, ClosingBeforeTheStoredWindowShowsEndsThePageRequest)
 {
     seed(3, t0);
     test::TestRoom& room = makeModel();
-    delay(pagePath, 3000);
-    QElapsedTimer timer;
-    timer.start();
+    // An answer later than the wait below: a load waiting for it would not end in time.
+    delay(pagePath, 60000);
     auto loading = room.load();
     room.close();
-    runTask(std::move(loading));
-    EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_EQ(requestCount(pagePath), 1);
+    runTask(std::move(loading), std::chrono::seconds(20));
+    // Asked at most once: a close that comes first may leave it unasked.
+    EXPECT_LE(requestCount(pagePath), 1);
     EXPECT_TRUE(room.messages().empty());
 }
 
