@@ -8,7 +8,6 @@
 #include "ChatsApi/OutboxNotes.h"
 
 #include <span>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 
 namespace qelt::test {
