@@ -10,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtTest/QTest>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
@@ -367,8 +368,9 @@ TEST_F(RuntimeGuards, EachChunkGoesAloneFromItsOwnFileOnceTheRecordHoldsItsOffse
     EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
     EXPECT_EQ(chunks, 4);
     EXPECT_EQ(most, 1) << "never two chunks outstanding";
+    // Removed on the files worker, the last of them maybe just after the answer.
     for (const QString& path : used)
-        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(path); }, 5000)) << path.toStdString();
 }
 
 // The bytes handed to the chunk's sending are its body file's; without them the sending
