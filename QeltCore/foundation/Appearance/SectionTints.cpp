@@ -16,9 +16,9 @@ RGBAColor readableFrom(const RGBAColor& start, const Palette& palette)
     const double page = palette.background.luminance();
     const double card = palette.card.luminance();
     for (int k = 0; k <= steps; ++k) {
-        const double t = double(k) / steps;
-        const RGBAColor candidate = RGBAColor::make(start.r + (text.r - start.r) * t, start.g + (text.g - start.g) * t,
-                                                    start.b + (text.b - start.b) * t, 1);
+        const RGBAColor candidate = RGBAColor::make(start.r + (text.r - start.r) * k / steps,
+                                                    start.g + (text.g - start.g) * k / steps,
+                                                    start.b + (text.b - start.b) * k / steps, 1);
         const double l = candidate.luminance();
         // A ratio that is not a number fails both comparisons.
         if (ratio(page, l) >= minimumContrast && ratio(l, card) >= minimumContrast)
