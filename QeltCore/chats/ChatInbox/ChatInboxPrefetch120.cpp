@@ -207,8 +207,7 @@ bool ChatInboxPrefetch120::enqueue(const PushTarget076& target, const QString& o
                                    bool priority)
 {
     Request request{target.chatId, owner, expectedSession, -1, m_epoch, std::move(stamp), target.messageId, priority};
-    // The chat id becomes a path segment; one the server cannot have is not worth a place.
-    if (!isWarmableId(request.chatId) || !isAdmissible(request))
+    if (!isAdmissible(request))
         return false;
 
     // A message a fresh stored window already holds needs no place at all. The database

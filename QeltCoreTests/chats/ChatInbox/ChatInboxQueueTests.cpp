@@ -122,6 +122,21 @@ TEST_F(ChatInboxQueue, WarmUpSkipsFreshWindowsRecentFailuresAndIdsThatCannotBeCh
     EXPECT_EQ(network.calls.size(), 1u);
 }
 
+// Only warm-up looks at the shape of a chat id: a target is queued whatever its chat, and
+// one the server cannot serve fails like any refused page, to be tried again later.
+TEST_F(ChatInboxQueue, ATargetIsQueuedWhateverItsChatIdLooksLike)
+{
+    for (const QString& odd : {QString(), QString(129, QLatin1Char('x')), QStringLiteral("a/b"),
+                               QStringLiteral("a b"), QStringLiteral("чат")}) {
+        refuse(odd, 502);
+        EXPECT_TRUE(target(odd, QStringLiteral("m1"))) << odd.toStdString();
+        settle();
+        ASSERT_FALSE(network.calls.empty());
+        EXPECT_EQ(network.calls.back().chatId, odd);
+        EXPECT_EQ(prefetch->states().value(odd), ChatInboxPrefetch120::State::retryable) << odd.toStdString();
+    }
+}
+
 // Warm-up reads each chat's window before it queues the chat: a settle asked meanwhile
 // waits for that read and the fetch it leads to, instead of finding an empty queue.
 TEST_F(ChatInboxQueue, ASettleDuringTheWarmUpsReadsWaitsForTheChatsItQueues)
