@@ -18,6 +18,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
@@ -262,9 +264,14 @@ void PeoplePane::restyle()
     m_line->setPalette(line);
     m_empty->setFont(theme.styleFont(KitTextStyle::body));
     setTextColor(m_empty, colors.textSecondary);
-    m_back->setFont(theme.styleFont(KitTextStyle::body));
-    // A plain button: its label in the text colour, not the accent's.
-    m_back->setIcon(KitIcons::drawnIcon(QStringLiteral("chevron.left"), 13, QSizeF(15, 15), colors.text));
+    const QFont body = theme.styleFont(KitTextStyle::body);
+    m_back->setFont(body);
+    // A plain button: its label in the text colour, not the accent's, the chevron at the
+    // label's size.
+    const double chevron = KitFonts::baseSize(KitTextStyle::body) * theme.textScale();
+    const int side = int(std::lround(KitIcons::boxFor(chevron)));
+    m_back->setIconSize(QSize(side, side));
+    m_back->setIcon(KitIcons::drawnIcon(QStringLiteral("chevron.left"), chevron, QSizeF(side, side), colors.text));
     m_back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                               .arg(colors.text.name()));
     m_split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(colors.divider.name()));

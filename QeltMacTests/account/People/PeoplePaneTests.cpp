@@ -24,6 +24,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
+#include <QtCore/QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -156,6 +158,21 @@ TEST_F(PeoplePaneTest, TheBackButtonIsDrawnInTheTextColour)
         }
     EXPECT_GT(text, 20);
     EXPECT_EQ(accent, 0);
+}
+
+// The chevron is part of the label, so it grows with the text scale as the words do.
+TEST_F(PeoplePaneTest, TheBackButtonsChevronFollowsTheTextScale)
+{
+    auto p = pane(600);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1);
+    const int plain = p->backButton()->iconSize().height();
+    theme.setTextScale(1.5);
+    const int large = p->backButton()->iconSize().height();
+    EXPECT_GE(plain, 15);
+    EXPECT_GE(large, plain * 1.4);
 }
 
 TEST_F(PeoplePaneTest, ShowsThePeopleNotHiddenByTheirPhoneBookNames)
