@@ -139,7 +139,8 @@ StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* paren
     m_waitingError->setContentsMargins(10, 10, 10, 10);
     m_waitingError->setAutoFillBackground(true);
     QPalette alarm = m_waitingError->palette();
-    alarm.setColor(QPalette::Window, QColor(255, 0, 0, 128));
+    // The system red of the call window's dark scheme, at half opacity.
+    alarm.setColor(QPalette::Window, withOpacity(systemColor(SystemColor::red, true), 0.5));
     alarm.setColor(QPalette::WindowText, Qt::white);
     m_waitingError->setPalette(alarm);
     m_waitingError->hide();

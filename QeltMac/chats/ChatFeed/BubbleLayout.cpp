@@ -23,7 +23,7 @@ QSizeF BubbleStack::sizeThatFits(std::optional<double> proposedWidth, std::size_
     return {std::min(w, widest), height};
 }
 
-std::vector<QRectF> BubbleStack::place(const QRectF& bounds, std::size_t count, const Measure& measure) const
+std::vector<QRectF> BubbleStack::placeSubviews(const QRectF& bounds, std::size_t count, const Measure& measure) const
 {
     std::vector<QRectF> frames;
     frames.reserve(count);

@@ -30,7 +30,7 @@ struct BubbleStack {
     QSizeF sizeThatFits(std::optional<double> proposedWidth, std::size_t count, const Measure& measure) const;
     // Each child's frame within `bounds`: every child flush left but the last, which is
     // flush right; a child wider than the bounds gets the bounds' width.
-    std::vector<QRectF> place(const QRectF& bounds, std::size_t count, const Measure& measure) const;
+    std::vector<QRectF> placeSubviews(const QRectF& bounds, std::size_t count, const Measure& measure) const;
 };
 
 // The plates bubbles are drawn from, kept between paints. The main thread's are shared by

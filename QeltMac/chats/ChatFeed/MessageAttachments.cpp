@@ -858,10 +858,11 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 }
             } else if (t.picture.isNull()) {
                 p.fillRect(r, feedOver(QColor(0, 0, 0, int(std::lround(255 * photoShade))), fill));
-                // A picture that could not be had: the photo mark, and the tile still opens.
+                // A picture that could not be had: the photo mark, set in the system font at
+                // the text scale, and the tile still opens.
                 if (t.load == PictureLoad::failed)
                     kindSymbol(p, r, QStringLiteral("photo"), withOpacity(ink, 0.5),
-                               std::min({failedMarkSide, r.width() - 4, r.height() - 4}));
+                               std::min({failedMarkSide * style.textScale, r.width() - 4, r.height() - 4}));
             } else {
                 // Fill the tile, cropping the longer side around the centre.
                 const QSizeF src = QSizeF(t.picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);

@@ -480,7 +480,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     const double padX = m_insets.horizontal;
     const double padTop = MessageBubbleInsets::vertical + m_insets.topCorrection;
     const QRectF bounds(padX, padTop, content.width(), content.height());
-    const std::vector<QRectF> frames = stack.place(bounds, items.size(), measure);
+    const std::vector<QRectF> frames = stack.placeSubviews(bounds, items.size(), measure);
     std::size_t video = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QRectF f = frames[i];

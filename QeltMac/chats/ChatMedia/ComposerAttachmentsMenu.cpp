@@ -19,7 +19,7 @@ namespace {
 
 constexpr QSize plateSize(46, 42);
 constexpr double plateRadius = 14;
-constexpr double symbolSide = 21;
+constexpr double symbolPoints = 21;
 constexpr int titleSpacing = 8;
 
 } // namespace
@@ -57,7 +57,9 @@ void ComposerAttachmentTile::paintEvent(QPaintEvent*)
     // A keyboard user sees where the focus is.
     p.setPen(hasFocus() && m_keyboardFocus ? QPen(colors.primary, 1.5) : QPen(colors.divider, 0.5));
     p.drawPath(shape);
-    const QRectF symbol(plate.center() - QPointF(symbolSide / 2, symbolSide / 2), QSizeF(symbolSide, symbolSide));
+    // Sized as a symbol of the system font, it follows the text scale as the title does.
+    const double side = KitIcons::boxFor(symbolPoints * ViewTheme::current().textScale());
+    const QRectF symbol(plate.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     KitIcons::paint(p, m_symbol, symbol, systemColor(m_tint));
     p.setPen(colors.text);
     p.setFont(font());

@@ -18,9 +18,9 @@
 
 namespace qelt {
 
-// One tile: the symbol at 21 points in a 46 x 42 plate of corner radius 14, the title under
-// it in the caption style, 74 points wide. The symbol is in a system colour of the theme in
-// force.
+// One tile: the symbol as a system symbol of 21 points (times the text scale) in a 46 x 42
+// plate of corner radius 14, the title under it in the caption style, 74 points wide. The
+// symbol is in a system colour of the theme in force.
 class ComposerAttachmentTile final : public QAbstractButton {
     Q_OBJECT
 public:

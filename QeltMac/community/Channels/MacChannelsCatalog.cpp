@@ -176,7 +176,10 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     m_form->hide();
     body->addWidget(m_form);
 
-    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);
+    // The store's error in the system red, in its variant for the theme in force.
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, systemColor(SystemColor::red), this);
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_error,
+            [label = m_error] { setTextColor(label, systemColor(SystemColor::red)); });
     m_error->setWordWrap(true);
     body->addWidget(m_error);
 

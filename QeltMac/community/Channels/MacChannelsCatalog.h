@@ -77,6 +77,7 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QTimer& searchTimer() { return m_timer; }
     QListView* list() const { return m_list; }
+    QLabel* errorLabel() const { return m_error; }
     ChannelListModel* model() const { return m_model; }
     QWidget* createForm() const { return m_form; }
     QPushButton* createButton() const { return m_create; }

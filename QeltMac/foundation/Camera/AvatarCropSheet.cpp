@@ -37,13 +37,14 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, std::optional<QFont
     return label;
 }
 
-// A symbol of the zoom row in textSecondary, as large as a system symbol of the body's 13.
+// A symbol of the zoom row in textSecondary, as large as a system symbol of the body's 13
+// at the text scale.
 QLabel* zoomSymbol(const QString& symbol, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(symbol);
     const auto draw = [label, symbol] {
-        const double side = KitIcons::boxFor(13);
+        const double side = KitIcons::boxFor(13 * ViewTheme::current().textScale());
         const qreal ratio = label->parentWidget() ? label->parentWidget()->devicePixelRatioF() : 1.0;
         QPixmap mark(QSizeF(side, side).toSize() * ratio);
         mark.setDevicePixelRatio(ratio);
@@ -53,7 +54,7 @@ QLabel* zoomSymbol(const QString& symbol, QWidget* parent)
         p.end();
         label->setPixmap(mark);
     };
-    // Drawn again in a theme switched while the sheet is open.
+    // Drawn again in a theme or text scale switched while the sheet is open.
     QObject::connect(&ViewTheme::current(), &ViewTheme::changed, label, draw);
     draw();
     return label;

@@ -40,7 +40,8 @@ protected:
             const QRectF box(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
             p.drawImage(box, m_image);
         } else if (m_sheet.phase() == ProfilePhotoSheet::Phase::none) {
-            const double side = KitIcons::boxFor(kPlaceholder);
+            // A symbol of the system font: it follows the text scale.
+            const double side = KitIcons::boxFor(kPlaceholder * ViewTheme::current().textScale());
             KitIcons::paint(p, QStringLiteral("person.crop.circle"),
                             QRectF(room.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                             ViewTheme::current().colors().textSecondary);

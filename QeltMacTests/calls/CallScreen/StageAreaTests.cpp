@@ -284,6 +284,8 @@ TEST(StageArea, TheHeldCallBarAndTheWaitingErrorAreAsWideAsTheirContentAndCentre
         EXPECT_LT(layer->width(), 900 - 2 * 12 - 100) << "a short card is not laid across the column";
         EXPECT_NEAR(layer->geometry().center().x(), 450, 1);
     }
+    // The error stands on the dark scheme's system red at half opacity.
+    EXPECT_EQ(error->palette().color(QPalette::Window), withOpacity(systemColor(SystemColor::red, true), 0.5));
     // The error's text stands on one line, 10 in from every side.
     EXPECT_NEAR(error->height(), error->fontMetrics().height() + 20, 1);
     EXPECT_EQ(error->width(),

@@ -70,13 +70,13 @@ TEST(BubbleStack, SizeIsTheWidestChildAndTheHeightsWithSpacingBetween)
 TEST(BubbleStack, PlacesTheLastChildFlushRightAndTheOthersFlushLeft)
 {
     const BubbleStack stack{4, 520};
-    const auto frames = stack.place(QRectF(10, 5, 200, 100), 3, sized({{40, 20}, {250, 30}, {60, 14}}));
+    const auto frames = stack.placeSubviews(QRectF(10, 5, 200, 100), 3, sized({{40, 20}, {250, 30}, {60, 14}}));
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0], QRectF(10, 5, 40, 20));
     // Wider than the bounds: proposed exactly the bounds' width.
     EXPECT_EQ(frames[1], QRectF(10, 29, 200, 30));
     EXPECT_EQ(frames[2], QRectF(150, 63, 60, 14));
-    const auto single = stack.place(QRectF(0, 0, 200, 50), 1, sized({{80, 20}}));
+    const auto single = stack.placeSubviews(QRectF(0, 0, 200, 50), 1, sized({{80, 20}}));
     EXPECT_EQ(single[0].right(), 200);
 }
 

@@ -2137,4 +2137,40 @@ TEST(AttachmentRules, VoiceIdentityKeyAndListenedMark)
     }
 }
 
+
+// The failed picture's mark is a symbol of the system font: it grows with the text scale.
+TEST(ChatFeedAttachments, AFailedPicturesMarkFollowsTheTextScale)
+{
+    Attachment photo = make(u"image"_qs, u"https://media.test/gone.jpg"_qs);
+    photo.width = 640;
+    photo.height = 480;
+    const auto markWidth = [&](double scale) {
+        FeedStyle style = FeedStyle::light();
+        style.textScale = scale;
+        const MessageAttachmentsLayout layout({photo}, {QImage()}, style, 300, {}, false, {PictureLoad::failed});
+        const QColor ink(255, 0, 0);
+        QImage image(layout.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            layout.paint(p, QPointF(0, 0), ink, Qt::white, Qt::blue, style);
+        }
+        // The mark is the only thing drawn in the ink (at half opacity: reddish pixels).
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > c.green() + 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right < left ? 0 : right - left + 1;
+    };
+    const int usual = markWidth(1.0);
+    const int large = markWidth(1.5);
+    EXPECT_GT(usual, 10);
+    EXPECT_GE(large, usual * 4 / 3);
+}
+
 } // namespace qelt

@@ -4,6 +4,8 @@
 
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -17,6 +19,19 @@ bool holds(const QImage& image, const QColor& color)
             if (image.pixelColor(x, y).rgb() == color.rgb())
                 return true;
     return false;
+}
+
+// The width of the part of the image in that colour.
+int widthIn(const QImage& image, const QColor& color)
+{
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == color.rgb()) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
 }
 
 } // namespace
@@ -58,4 +73,26 @@ TEST(ComposerAttachmentsMenu, EachSymbolIsInItsSystemColourOfTheThemeInForce)
         }
     }
     theme.setColors(before);
+}
+
+// The symbol is a system symbol of 21 points: it grows with the text scale, as the title does.
+TEST(ComposerAttachmentsMenu, TheSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const double scale = theme.textScale();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    const QColor blue(0, 122, 255);
+    const auto symbolWidth = [&](double textScale) {
+        theme.setTextScale(textScale);
+        ComposerAttachmentTile tile(QStringLiteral("doc.fill"), SystemColor::blue, ComposerAttachmentsMenu::fileText);
+        tile.resize(tile.sizeHint());
+        return widthIn(tile.grab().toImage(), blue);
+    };
+    const int usual = symbolWidth(1.0);
+    const int large = symbolWidth(1.5);
+    theme.setTextScale(scale);
+    theme.setColors(before);
+    EXPECT_GT(usual, 12);
+    EXPECT_GE(large, usual * 4 / 3);
 }

@@ -240,6 +240,19 @@ TEST(RecipientsPicker, ARefusalBeforeTheStartKeepsTheChoiceEditable)
     EXPECT_EQ(none.errorLabel()->text(), RecipientBatch::unavailableText);
 }
 
+// The error line is in the system red of the theme in force, also after the theme switches.
+TEST(MacRecipients054, TheErrorLineIsInTheSystemRedOfTheTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    MacRecipients054 none(nullptr, {chat(u"g1"_qs, u"Дача"_qs)});
+    const auto ink = [&] { return none.errorLabel()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, false));
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, true));
+    theme.setColors(before);
+}
 
 // A phone book with nobody in it: the user's names come from aliases alone.
 struct EmptyBook final : PhoneBook {

@@ -716,6 +716,22 @@ TEST_F(MacChannelPaneTest, ACatalogPageThatFitsAsksForTheNextWithoutScrolling)
     EXPECT_EQ(sent.size(), before + 2) << "a short page ends the list";
 }
 
+// The catalog's error line is in the system red of the theme in force, not the theme's own
+// danger colour, also after the theme switches.
+TEST_F(MacChannelPaneTest, TheCatalogsErrorLineIsInTheSystemRed)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    StoreChannelCatalog catalog(*list);
+    MacChannelsCatalog sheet(catalog, state);
+    const auto ink = [&] { return sheet.errorLabel()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, false));
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, true));
+    theme.setColors(before);
+}
+
 // Closing the catalog in the pause after a keystroke sends no search, by Escape or «Закрыть» alike.
 TEST_F(MacChannelPaneTest, ClosingTheCatalogInThePauseSendsNoSearch)
 {

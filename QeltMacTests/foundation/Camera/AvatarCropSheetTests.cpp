@@ -138,6 +138,24 @@ TEST_F(AvatarSheet, TheZoomRowFramesItsSliderWithMagnifyingGlasses)
     EXPECT_GT(plus->geometry().left(), slider->geometry().right());
 }
 
+// The zoom row's symbols are symbols of the body font: they grow with the text scale, also
+// under an open sheet.
+TEST_F(AvatarSheet, TheZoomSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    open(halves({400, 300}));
+    auto* mark = sheet->findChild<QLabel*>(QStringLiteral("plus.magnifyingglass"));
+    ASSERT_NE(mark, nullptr);
+    const QSizeF usual = mark->pixmap().deviceIndependentSize();
+    theme.setTextScale(1.5);
+    const QSizeF large = mark->pixmap().deviceIndependentSize();
+    theme.setTextScale(before);
+    EXPECT_NEAR(large.width(), usual.width() * 1.5, 1.0);
+    EXPECT_GT(usual.width(), 10);
+}
+
 // The sheet left open while the theme switches takes the new theme's background, texts and
 // zoom marks, and those of the first theme when it switches back.
 TEST_F(AvatarSheet, TheSheetTakesTheColoursOfASwitchedTheme)

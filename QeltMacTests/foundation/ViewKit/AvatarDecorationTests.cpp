@@ -529,6 +529,37 @@ TEST(ProfilePhotoSheet, ThePictureStandsEightBelowTheDoneRow)
     EXPECT_EQ(picture->geometry().top(), done.bottom() + 1 + 12 + 8);
 }
 
+// Without an address the sheet shows the person symbol of 120 points, at the text scale.
+TEST(ProfilePhotoSheet, ThePlaceholderSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto symbolWidth = [&](double scale) {
+        theme.setTextScale(scale);
+        ProfilePhotoSheet sheet(std::nullopt);
+        sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+        sheet.show();
+        QCoreApplication::processEvents();
+        QWidget* picture = sheet.findChild<QLabel*>(QStringLiteral("photoFailed"))->parentWidget();
+        const QImage image = picture->grab().toImage();
+        const QColor ink = theme.colors().textSecondary;
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > 0 && std::abs(c.red() - ink.red()) < 4
+                    && std::abs(c.green() - ink.green()) < 4 && std::abs(c.blue() - ink.blue()) < 4) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right < left ? 0 : right - left + 1;
+    };
+    const int usual = symbolWidth(1.0);
+    const int large = symbolWidth(1.5);
+    theme.setTextScale(before);
+    EXPECT_GT(usual, 60);
+    EXPECT_GE(large, usual * 4 / 3);
+}
+
 TEST_F(AvatarDecorationTest, AScreenReaderSkipsTheAvatarUnlessItsRingOpensTheStories)
 {
     UserAvatar* bare = avatar(QStringLiteral("boris"));
