@@ -255,10 +255,7 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     followTextStyle(m_error, KitTextStyle::caption);
-    // The system red, in its variant for the theme in force.
-    setTextColor(m_error, systemColor(SystemColor::red));
-    connect(&ViewTheme::current(), &ViewTheme::changed, m_error,
-            [label = m_error] { setTextColor(label, systemColor(SystemColor::red)); });
+    setTextColor(m_error, SystemColor::red);
     m_column->addWidget(m_error);
 
     auto* foot = new QHBoxLayout;

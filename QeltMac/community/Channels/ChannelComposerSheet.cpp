@@ -49,7 +49,8 @@ ChannelComposerSheet::ChannelComposerSheet(MacChannelPane& pane, QWidget* parent
     buttons->addWidget(cancel);
     buttons->addWidget(m_publish);
     column->addLayout(buttons);
-    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, systemColor(SystemColor::red), this);
+    setTextColor(m_error, SystemColor::red);
     m_error->setWordWrap(true);
     column->addWidget(m_error);
 

@@ -139,7 +139,8 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     m_delete->setObjectName(QStringLiteral("deleteChannel"));
     owner->addWidget(m_delete, 0, Qt::AlignLeft);
     body->addWidget(m_owner);
-    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, card);
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, systemColor(SystemColor::red), card);
+    setTextColor(m_error, SystemColor::red);
     m_error->setWordWrap(true);
     body->addWidget(m_error);
     body->addStretch();

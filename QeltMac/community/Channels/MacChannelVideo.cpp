@@ -29,7 +29,8 @@ MacChannelVideo::MacChannelVideo(std::unique_ptr<ChannelVideoLoad> load, std::fu
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     column->addLayout(row);
-    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, ViewTheme::current().colors().danger, this);
+    m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, systemColor(SystemColor::red), this);
+    setTextColor(m_error, SystemColor::red);
     m_error->setObjectName(QStringLiteral("videoError"));
     m_error->hide();
     column->addWidget(m_error);

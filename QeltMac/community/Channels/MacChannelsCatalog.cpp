@@ -147,7 +147,6 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     body->setContentsMargins(20, 0, 20, 20);
     body->setSpacing(12);
     column->addLayout(body, 1);
-    const KitColors& colors = ViewTheme::current().colors();
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Название или @адрес"));
@@ -176,10 +175,8 @@ MacChannelsCatalog::MacChannelsCatalog(ChannelCatalog& catalog, MainState& state
     m_form->hide();
     body->addWidget(m_form);
 
-    // The store's error in the system red, in its variant for the theme in force.
     m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, systemColor(SystemColor::red), this);
-    connect(&ViewTheme::current(), &ViewTheme::changed, m_error,
-            [label = m_error] { setTextColor(label, systemColor(SystemColor::red)); });
+    setTextColor(m_error, SystemColor::red);
     m_error->setWordWrap(true);
     body->addWidget(m_error);
 

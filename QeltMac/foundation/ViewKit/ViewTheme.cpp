@@ -283,6 +283,8 @@ constexpr ColorField backgroundFields[] = {&KitColors::background, &KitColors::s
 struct Followed {
     ColorField field;
     double opacity;
+    // A desktop colour followed in its variant for the theme, in place of a field.
+    std::optional<SystemColor> system = std::nullopt;
 };
 
 struct Follower {
@@ -311,7 +313,8 @@ void reapply(QWidget* widget, const Follower& follower)
     const KitColors& colors = ViewTheme::current().colors();
     QPalette palette = widget->palette();
     for (const auto& [role, followed] : follower.roles)
-        palette.setColor(role, withOpacity(colors.*(followed.field), followed.opacity));
+        palette.setColor(role, followed.system ? systemColor(*followed.system)
+                                               : withOpacity(colors.*(followed.field), followed.opacity));
     widget->setPalette(palette);
 }
 
@@ -460,6 +463,15 @@ void setTextColor(QWidget* widget, QColor KitColors::*field)
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
     follow(widget, {QPalette::WindowText, QPalette::Text}, Followed{field, 1.0});
+}
+
+void setTextColor(QWidget* widget, SystemColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, systemColor(color));
+    palette.setColor(QPalette::Text, systemColor(color));
+    widget->setPalette(palette);
+    follow(widget, {QPalette::WindowText, QPalette::Text}, Followed{nullptr, 1.0, color});
 }
 
 QString plainToolTip(const QString& text)

@@ -162,6 +162,9 @@ void setTextColor(QWidget* widget, const QColor& color);
 // hold the same colour (a section tint that is the primary colour as it stands), a colour
 // given by value would follow the first of them.
 void setTextColor(QWidget* widget, QColor KitColors::*field);
+// The desktop's colour in its variant for the theme in force, now and after every change of
+// theme (an error line a view draws in red).
+void setTextColor(QWidget* widget, SystemColor color);
 // A tooltip's text that shows `text` as written: a tip renders whatever looks like markup, so
 // such a text goes in escaped and any other as it is.
 QString plainToolTip(const QString& text);

@@ -475,6 +475,27 @@ TEST(SymbolMark, TakesTheNewThemesColourAndKeepsItsOwn)
     theme.setColors(before);
 }
 
+// A text in a desktop colour takes that colour's variant for each theme in force; given a
+// colour of its own later, it keeps that one.
+TEST(SetTextColor, ADesktopColourFollowsTheThemesVariantUntilAnotherIsGiven)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    QLabel label;
+    const auto ink = [&] { return label.palette().color(QPalette::WindowText); };
+    setTextColor(&label, SystemColor::red);
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, false));
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, true));
+    EXPECT_EQ(label.palette().color(QPalette::Text), systemColor(SystemColor::red, true));
+    const QColor own(0x0f, 0x1e, 0x2d);
+    setTextColor(&label, own);
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    EXPECT_EQ(ink(), own);
+    theme.setColors(before);
+}
+
 // A mark on a text's first baseline keeps its width, has the symbol's middle half the symbol
 // font's cap height above that baseline and is as tall as the symbol then reaches; beside a
 // text too small for it the symbol starts at the top rather than being cut off above.
