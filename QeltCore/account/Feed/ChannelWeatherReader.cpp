@@ -1,5 +1,6 @@
 #include "Feed/ChannelWeatherReader.h"
 
+#include "Chats/ChatRecordText.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QDate>
@@ -28,7 +29,8 @@ std::optional<QString> cleaned(const JSONValue& value)
     QString text = trimmed(*value.stringValue());
     if (text.isEmpty())
         return std::nullopt;
-    return text.left(maxText);
+    // Characters as the user sees them: a cut by code units could split an emoji.
+    return ChatRecordText::firstCharacters(text, maxText);
 }
 
 std::optional<double> inRange(const JSONValue& value, double low, double high)
@@ -66,7 +68,7 @@ QUrl attribution(const JSONValue& value, const QSet<QString>& hosts, const QUrl&
 {
     if (value.kind() != JSONValue::Kind::String)
         return fallback;
-    const QString text = trimmed(*value.stringValue()).left(maxText);
+    const QString text = ChatRecordText::firstCharacters(trimmed(*value.stringValue()), maxText);
     if (text.isEmpty())
         return fallback;
     const QUrl url(text, QUrl::StrictMode);

@@ -91,6 +91,20 @@ TEST(ChannelWeatherReader, ValuesCapsAndOrder)
     EXPECT_EQ(ChannelWeatherReader::read(weather->raw, channelId, now), weather);
 }
 
+// A text is cut to its first 200 characters as the reader sees them: an emoji outside the
+// basic plane is one character, and the cut never halves it.
+TEST(ChannelWeatherReader, TextsAreCutAtTwoHundredCharacters)
+{
+    const QString smile = QStringLiteral("\U0001F600");
+    QString city = QStringLiteral("Г");
+    for (int i = 0; i < 250; ++i)
+        city += smile;
+    const auto weather = read(QStringLiteral("city"), city);
+    ASSERT_TRUE(weather);
+    EXPECT_EQ(weather->city, city.left(1 + 2 * 199));
+    EXPECT_FALSE(weather->city.back().isHighSurrogate());
+}
+
 TEST(ChannelWeatherReader, AgeAndIcons)
 {
     ChannelWeather w;

@@ -24,6 +24,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -112,6 +114,7 @@ CallsLogView::CallsLogView(CallsLogLinks links, QWidget* parent) : QWidget(paren
     m_search = new SearchField(searchPlaceholder, {}, this);
     bar->addWidget(m_search, 1);
     m_refresh = new QToolButton(this);
+    m_refreshIconSide = m_refresh->iconSize().width();
     m_refresh->setToolTip(refreshHelp);
     m_refresh->setAccessibleName(refreshHelp);
     bar->addWidget(m_refresh);
@@ -522,9 +525,13 @@ bool CallsLogView::eventFilter(QObject* watched, QEvent* event)
 
 void CallsLogView::restyle()
 {
-    // A 14 pt symbol on its box rounded up to whole pixels, which the button's icon size shrinks.
-    m_refresh->setIcon(KitIcons::drawnIcon(QStringLiteral("arrow.clockwise"), 14, QSizeF(17, 17),
-                                           ViewTheme::current().colors().text));
+    // A 14 pt symbol on its box rounded up to whole pixels, which the button's icon size
+    // shrinks; both grow with the text scale, as the field beside it does.
+    const double scale = ViewTheme::current().textScale();
+    m_refresh->setIcon(KitIcons::drawnIcon(QStringLiteral("arrow.clockwise"), 14 * scale,
+                                           QSizeF(17 * scale, 17 * scale), ViewTheme::current().colors().text));
+    const int side = int(std::lround(m_refreshIconSide * scale));
+    m_refresh->setIconSize(QSize(side, side));
     fillWithBackground(*this);
     m_list->viewport()->update();
 }

@@ -165,6 +165,8 @@ private:
     std::unique_ptr<CallsLogPort> m_store;
     SearchField* m_search = nullptr;
     QToolButton* m_refresh = nullptr;
+    // The button's icon side at a text scale of 1.
+    int m_refreshIconSide = 16;
     QStackedWidget* m_stack = nullptr;
     QListView* m_list = nullptr;
     CallsLogModel* m_model = nullptr;

@@ -48,6 +48,12 @@ int rowHeight()
     return QFontMetrics(bodyFont()).height() + 8;
 }
 
+// The comment count's bubble, 16 at a text scale of 1: it grows with the count beside it.
+int bubbleSide()
+{
+    return int(std::lround(16 * ViewTheme::current().textScale()));
+}
+
 } // namespace
 
 QString ChannelPostsView::reactionLabel(const Post& post)
@@ -216,7 +222,7 @@ void ChannelPostsView::relayout()
         card.commentsText = QString::number(post.commentsCount);
         card.timeText = HumanDate::chatListStamp(post.createdAt, now, zone);
         const int reactionWidth = body.horizontalAdvance(card.reactionText) + 20;
-        const int commentsWidth = body.horizontalAdvance(card.commentsText) + 40;
+        const int commentsWidth = body.horizontalAdvance(card.commentsText) + 24 + bubbleSide();
         card.reaction = QRect(left + kCardPadding, cy, reactionWidth, bottomRow);
         card.comments = QRect(card.reaction.right() + 9, cy, commentsWidth, bottomRow);
         const int timeWidth = caption.horizontalAdvance(card.timeText);
@@ -394,9 +400,12 @@ void ChannelPostsView::paintEvent(QPaintEvent* event)
         painter.drawRoundedRect(card.comments, card.comments.height() / 2.0, card.comments.height() / 2.0);
         painter.setPen(colors.text);
         painter.drawText(card.reaction, Qt::AlignCenter, card.reactionText);
-        const QRect bubble(card.comments.left() + 8, card.comments.top() + (card.comments.height() - 16) / 2, 16, 16);
+        const int side = bubbleSide();
+        const QRect bubble(card.comments.left() + 8, card.comments.top() + (card.comments.height() - side) / 2, side,
+                           side);
         KitIcons::paint(painter, QStringLiteral("bubble.left"), bubble, colors.text);
-        painter.drawText(card.comments.adjusted(28, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, card.commentsText);
+        painter.drawText(card.comments.adjusted(12 + side, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         card.commentsText);
         painter.setFont(captionFont());
         painter.setPen(colors.textSecondary);
         painter.drawText(card.time, Qt::AlignVCenter | Qt::AlignRight, card.timeText);

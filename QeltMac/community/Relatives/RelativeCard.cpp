@@ -56,8 +56,9 @@ public:
         static const bool installed = (QAccessible::installFactory(factory), true);
         Q_UNUSED(installed);
         setObjectName(QStringLiteral("relativeChevron"));
-        fit();
-        connect(&ViewTheme::current(), &ViewTheme::changed, this, &Chevron::fit);
+        setFixedWidth(4 + int(std::ceil(glyphSide())) + 12);
+        // The colour follows the theme.
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
     static QAccessibleInterface* factory(const QString&, QObject* object)
     {
@@ -78,13 +79,8 @@ protected:
     }
 
 private:
-    // Set in points like the card's texts, so it follows the text scale as they do.
-    static double glyphSide() { return KitIcons::boxFor(12 * ViewTheme::current().textScale()); }
-    void fit()
-    {
-        setFixedWidth(4 + int(std::ceil(glyphSide())) + 12);
-        update();
-    }
+    // A fixed 12 points: unlike the card's texts, it does not follow the text scale.
+    static double glyphSide() { return KitIcons::boxFor(12); }
 };
 
 } // namespace

@@ -129,8 +129,9 @@ public:
         static const bool installed = (QAccessible::installFactory(factory), true);
         Q_UNUSED(installed);
         setObjectName(QStringLiteral("crumbChevron"));
-        fit();
-        connect(&ViewTheme::current(), &ViewTheme::changed, this, &CrumbChevron::fit);
+        setFixedSize(int(std::ceil(glyphSide())), 32);
+        // The colour follows the theme.
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
     static QAccessibleInterface* factory(const QString&, QObject* object)
     {
@@ -151,13 +152,8 @@ protected:
     }
 
 private:
-    // Set in points like the trail's names, so it follows the text scale as they do.
-    static double glyphSide() { return KitIcons::boxFor(11 * ViewTheme::current().textScale()); }
-    void fit()
-    {
-        setFixedSize(int(std::ceil(glyphSide())), 32);
-        update();
-    }
+    // A fixed 11 points: unlike the trail's names, it does not follow the text scale.
+    static double glyphSide() { return KitIcons::boxFor(11); }
 };
 
 // The trail's strip: the surface with a rule along its bottom.

@@ -14,6 +14,8 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -24,6 +26,7 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 
 using namespace qelt;
@@ -292,6 +295,42 @@ TEST(CallsLogView, LoadsOnFirstShowAndGroupsLikeCalls)
     EXPECT_EQ(view->model().group(0).count(), 3);
     EXPECT_EQ(rig.missedRefreshes, 1);
     expectReadable(view.get());
+}
+
+// The refresh button's symbol grows with the text scale, as the search field beside it.
+TEST(CallsLogView, TheRefreshSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1);
+    Rig rig;
+    auto view = rig.shown();
+    const auto inkRows = [&] {
+        QToolButton* refresh = view->refreshButton();
+        refresh->resize(refresh->sizeHint());
+        const QColor ink = theme.colors().text;
+        QImage drawn(refresh->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        refresh->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.alpha() > 128 && std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                                               + std::abs(c.blue() - ink.blue()) < 90) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const int plain = inkRows();
+    ASSERT_GT(plain, 6);
+    theme.setTextScale(1.5);
+    EXPECT_GE(inkRows(), plain * 1.35);
 }
 
 TEST(CallsLogView, AnEmptyHistoryRefreshesAndAFailureReloads)

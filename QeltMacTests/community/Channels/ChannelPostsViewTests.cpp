@@ -9,6 +9,7 @@
 #include "Harness/TextContrast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetricsF>
@@ -407,6 +408,47 @@ TEST(ChannelPostsView, AVideosPlayGlyphIsTheLargeTitleSize)
     // The circle fills 20 of its box's 24 units; the edge's antialiasing adds a pixel.
     EXPECT_LE(glyph, symbol * 20 / 24 + 1.5) << glyph;
     EXPECT_GE(glyph, symbol * 20 / 24 - 1.5) << glyph;
+}
+
+// The comment count's bubble grows with the text scale as the count does: at twice the
+// scale its ink spans about twice as many rows.
+TEST(ChannelPostsView, TheCommentBubbleFollowsTheTextScale)
+{
+    ChannelPostsView view(nullptr, [](const QString&) -> std::optional<QUrl> { return std::nullopt; });
+    view.resize(600, 700);
+    Post post;
+    post.id = QStringLiteral("p1");
+    post.text = QStringLiteral("Пироги готовы");
+    view.setPosts({post}, false, false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto bubbleRows = [&] {
+        const QRect button = *view.commentsRect(QStringLiteral("p1"));
+        const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = image.devicePixelRatio();
+        const QRect at(view.toViewport(button.topLeft()), button.size());
+        // The bubble's column, left of the count: the rows its ink in the text's colour spans.
+        const QColor ink = theme.colors().text;
+        const int x0 = int((at.left() + 8) * dpr);
+        int top = INT_MAX, bottom = INT_MIN;
+        for (int y = int(at.top() * dpr); y <= int(at.bottom() * dpr); ++y)
+            for (int x = x0; x < x0 + int(8 * dpr); ++x)
+                if (const QColor c(image.pixel(x, y)); std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                        + std::abs(c.blue() - ink.blue()) < 150) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const int rows = top <= bottom ? bottom - top + 1 : 0;
+        return rows / dpr;
+    };
+    theme.setTextScale(1);
+    const double plain = bubbleRows();
+    ASSERT_GT(plain, 6);
+    theme.setTextScale(2);
+    EXPECT_GE(bubbleRows(), plain * 1.7);
 }
 
 // A video's tile is its shade edge to edge; only photos are rounded.

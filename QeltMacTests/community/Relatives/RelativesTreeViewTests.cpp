@@ -308,9 +308,9 @@ TEST_F(RelativesTreeViewTest, OpeningRelativesWalksTheStackAndTheTrailWalksBack)
     SUCCEED();
 }
 
-// The chevrons between the trail's names are set in points like the names: they widen with
-// the text scale, within the trail's 32 points.
-TEST_F(RelativesTreeViewTest, TheTrailsChevronsFollowTheTextScale)
+// The chevrons between the trail's names are set at a fixed size: they keep it when the text
+// scale changes, while the names grow.
+TEST_F(RelativesTreeViewTest, TheTrailsChevronsKeepTheirSizeAcrossTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -330,7 +330,7 @@ TEST_F(RelativesTreeViewTest, TheTrailsChevronsFollowTheTextScale)
     const QSize grown = chevronSize();
     theme.setTextScale(before);
     EXPECT_EQ(base, QSize(int(std::ceil(KitIcons::boxFor(11))), 32));
-    EXPECT_EQ(grown, QSize(int(std::ceil(KitIcons::boxFor(16.5))), 32));
+    EXPECT_EQ(grown, base);
 }
 
 TEST_F(RelativesTreeViewTest, AWalkBegunAtAnotherPersonNamesThatPersonFirst)

@@ -9,6 +9,7 @@
 #include "ViewKit/ViewTheme.h"
 #include "SoftShadowRows.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtGui/QNativeGestureEvent>
@@ -401,6 +402,36 @@ TEST(TreeZoomControls, TheirSymbolsAreSemibold)
         }
         EXPECT_GT(inked(drawn), inked(regular) * 1.05);
     }
+}
+
+// The symbols grow with the text scale as the texts do: the plus spans more columns.
+TEST(TreeZoomControls, TheirSymbolsFollowTheTextScale)
+{
+    QWidget host;
+    host.resize(800, 600);
+    TreeCanvasControl control;
+    TreeZoomControls controls(control, &host);
+    const auto inkedColumns = [&] {
+        QAbstractButton* plus = controls.button(0);
+        QImage drawn(plus->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        plus->render(&drawn, {}, {}, QWidget::DrawChildren);
+        int columns = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (qAlpha(drawn.pixel(x, y)) > 128) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1);
+    const int plain = inkedColumns();
+    theme.setTextScale(1.5);
+    EXPECT_GE(inkedColumns(), plain + 4);
 }
 
 // The panel casts a soft shadow, black at 0.15 blurred 4 and two points down: below it the
