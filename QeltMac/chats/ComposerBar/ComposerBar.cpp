@@ -22,6 +22,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -64,8 +66,9 @@ class StripMark final : public QWidget {
 public:
     explicit StripMark(QWidget* parent) : QWidget(parent)
     {
-        setFixedSize(30, 34);
-        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+        setObjectName(QStringLiteral("stripMark"));
+        fit();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, &StripMark::fit);
     }
     void setSymbol(const QString& symbol)
     {
@@ -79,12 +82,20 @@ protected:
         const QColor primary = ViewTheme::current().colors().primary;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double side = KitIcons::boxFor(15 * ViewTheme::current().textScale());
+        const double side = symbolSide();
         KitIcons::paint(p, m_symbol, QRectF(0, (height() - side) / 2, side, side), primary);
         p.fillRect(QRectF(width() - 3, 0, 3, 34), primary);
     }
 
 private:
+    // The symbol at the text scale, 10 before the bar.
+    static double symbolSide() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
+    void fit()
+    {
+        setFixedSize(int(std::lround(symbolSide())) + 13, 34);
+        update();
+    }
+
     QString m_symbol;
 };
 

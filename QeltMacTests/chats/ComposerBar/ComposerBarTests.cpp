@@ -118,6 +118,17 @@ TEST(ComposerBar, TheButtonsSymbolsGrowWithTheTextScaleInTheirFrames)
     ASSERT_GT(plain, 0);
     EXPECT_GE(large, plain * 1.3);
     EXPECT_EQ(frame, QSize(32, 34));
+
+    // The strip's symbol keeps its 10 points before the accent bar as it grows.
+    room.startReply(message(u"m1"_qs, u"Когда?"_qs));
+    const QWidget* mark = b.bar.replyStrip()->findChild<QWidget*>(u"stripMark"_qs);
+    ASSERT_NE(mark, nullptr);
+    const int markPlain = mark->width();
+    theme.setTextScale(1.5);
+    const int markLarge = mark->width();
+    theme.setTextScale(before);
+    EXPECT_EQ(markPlain, 30);
+    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(15 * 1.5))) - int(std::lround(KitIcons::boxFor(15))));
 }
 
 TEST(ComposerBar, ABlankTextGoesToTheRoomAsTypedAndStaysWhenRefused)
