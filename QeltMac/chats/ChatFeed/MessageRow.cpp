@@ -185,7 +185,9 @@ using namespace MessageRowRules;
 namespace {
 
 constexpr double footerSpacing = 3;
-constexpr double forwardIcon = 12;
+// The symbols are set in their texts' fonts: they grow with the text scale as the texts do.
+double forwardIcon(const FeedStyle& style) { return 12 * style.textScale; }
+double hoverChevron(const FeedStyle& style) { return 10 * style.textScale; }
 
 // The videos a message's text names, whose cards its row shows. Most texts name none: the
 // word walk is skipped for them ("outu" is in youtube and youtu.be in the usual spellings).
@@ -396,8 +398,8 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         items.push_back({Child::sender, m_sender.size()});
     }
     if (m.forwardedFrom && !m.forwardedFrom->isEmpty())
-        items.push_back({Child::forward, QSizeF(forwardIcon + 4 + feedTextWidth(forwardedText, style.captionItalic),
-                                                feedLineHeight(style.captionItalic))});
+        items.push_back({Child::forward, QSizeF(forwardIcon(style) + 4 + feedTextWidth(forwardedText, style.captionItalic),
+                                                std::max(forwardIcon(style), feedLineHeight(style.captionItalic)))});
     if (ReplyQuote::shows(m)) {
         m_quote.emplace(m, input.mine, style, w, input.quotePicture);
         items.push_back({Child::quote, m_quote->size(), true});
@@ -901,7 +903,7 @@ void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& st
     ring.setMiterLimit(10);
     painter.setPen(ring);
     painter.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
-    const double side = KitIcons::boxFor(10);
+    const double side = KitIcons::boxFor(hoverChevron(style));
     KitIcons::paint(painter, QStringLiteral("chevron.down"),
                     QRectF(b.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text, KitIcons::Weight::bold);
 }
@@ -936,12 +938,12 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style, s
             m_sender.draw(painter, m_senderRect->topLeft(), m_senderColor);
         if (m_forwardRect) {
             const QColor ink = withOpacity(m_colors.ink, 0.7);
-            const QRectF icon(m_forwardRect->left(), m_forwardRect->center().y() - forwardIcon / 2, forwardIcon,
-                              forwardIcon);
+            const double side = forwardIcon(style);
+            const QRectF icon(m_forwardRect->left(), m_forwardRect->center().y() - side / 2, side, side);
             FeedGlyphs::forwardArrow(painter, icon, ink);
             painter.setPen(ink);
             painter.setFont(style.captionItalic);
-            painter.drawText(m_forwardRect->adjusted(forwardIcon + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(m_forwardRect->adjusted(side + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              forwardedText);
         }
         if (m_quote && m_quoteRect)

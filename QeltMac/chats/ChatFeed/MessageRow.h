@@ -190,6 +190,7 @@ public:
     const std::vector<ReactionChip>& reactionChips() const { return m_chips; }
     std::optional<QRectF> textRect() const { return m_textRect; }
     std::optional<QRectF> senderRect() const { return m_senderRect; }
+    std::optional<QRectF> forwardRect() const { return m_forwardRect; }
     QRectF footerRect() const { return m_footerRect; }
     const QString& timeText() const { return m_time; }
     // The ticks the footer draws; none for others' messages.

@@ -31,6 +31,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace qelt {
@@ -376,20 +378,25 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     m_send = new QPushButton(this);
     m_send->setToolTip(sendText + QStringLiteral(" (Ctrl+Return)"));
     m_send->setFixedHeight(40);
-    {
-        // The paper plane before the text, black as the text on the green.
-        QPixmap plane(QSize(16, 16) * devicePixelRatioF());
-        plane.setDevicePixelRatio(devicePixelRatioF());
-        plane.fill(Qt::transparent);
-        QPainter p(&plane);
+    // The label is in the headline style; the paper plane before the text is set in it too,
+    // black as the text on the green, and both grow with the text scale.
+    followTextStyle(m_send, KitTextStyle::headline);
+    const auto plane = [send = m_send] {
+        const int side = int(std::lround(16 * ViewTheme::current().textScale()));
+        QPixmap picture(QSize(side, side) * send->devicePixelRatioF());
+        picture.setDevicePixelRatio(send->devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
         p.setRenderHint(QPainter::Antialiasing);
-        KitIcons::paint(p, QStringLiteral("paperplane.fill"), QRectF(0, 0, 16, 16), Qt::black);
+        KitIcons::paint(p, QStringLiteral("paperplane.fill"), QRectF(0, 0, side, side), Qt::black);
         p.end();
-        m_send->setIcon(QIcon(plane));
-        m_send->setIconSize(QSize(16, 16));
-    }
+        send->setIcon(QIcon(picture));
+        send->setIconSize(QSize(side, side));
+    };
+    plane();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_send, plane);
     m_send->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 20px; "
-                                         "padding: 0 18px; font-weight: 600; } "
+                                         "padding: 0 18px; } "
                                          "QPushButton:disabled { background: rgba(33,192,99,90); }"));
     m_send->setAutoDefault(false);
     connect(m_send, &QPushButton::clicked, this, &SendPreviewSheet::send);

@@ -2,6 +2,7 @@
 
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/TextShadow.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QHelpEvent>
 #include <QtGui/QWheelEvent>
@@ -265,7 +266,8 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
         p.setPen(QPen(QColor(255, 255, 255, 102), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(more.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-        const double plus = KitIcons::boxFor(20);
+        // A 20-point symbol at the text scale, in the tile's fixed frame.
+        const double plus = KitIcons::boxFor(20 * ViewTheme::current().textScale());
         KitIcons::paint(p, QStringLiteral("plus"), QRectF(more.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)),
                         Qt::white, KitIcons::Weight::medium);
     }

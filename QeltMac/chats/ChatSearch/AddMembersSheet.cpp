@@ -60,10 +60,14 @@ AddMembersSheet::AddMembersSheet(AddMembersPort& store, Done done, ConversationP
     connect(m_list, &AddMembersList::toggled, this, [this](const UserSearchResult& person) { m_store.toggle(person); });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &AddMembersSheet::revealCurrent);
     column->addWidget(m_list);
-    m_busy = new KitSpinner(16, m_rowsBox);
+    // The spinner's 12 points all round go with it: no gap is left above the empty text.
+    m_busyRow = new QWidget(m_rowsBox);
+    auto* busyRow = new QHBoxLayout(m_busyRow);
+    busyRow->setContentsMargins(12, 12, 12, 12);
+    m_busy = new KitSpinner(16, m_busyRow);
     m_busy->setObjectName(QStringLiteral("searchSpinner"));
-    column->addSpacing(12);
-    column->addWidget(m_busy, 0, Qt::AlignHCenter);
+    busyRow->addWidget(m_busy, 0, Qt::AlignHCenter);
+    column->addWidget(m_busyRow);
     m_nobody = kitLabel(nobodyText, KitTextStyle::body, std::nullopt, colors.textSecondary, m_rowsBox);
     m_nobody->setObjectName(QStringLiteral("nobodyLabel"));
     m_nobody->setAlignment(Qt::AlignCenter);
@@ -139,7 +143,7 @@ void AddMembersSheet::syncState()
     m_confirm->setEnabled(!m_store.picked().empty() && !m_store.saving());
     m_error->setText(m_store.error().value_or(QString()));
     m_error->setVisible(m_store.error().has_value());
-    m_busy->setVisible(m_store.searching());
+    m_busyRow->setVisible(m_store.searching());
     m_nobody->setVisible(!m_store.searching() && m_store.results().empty() && !m_store.error());
 }
 

@@ -76,6 +76,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_rowsBox = nullptr;
     AddMembersList* m_list = nullptr;
+    QWidget* m_busyRow = nullptr;
     KitSpinner* m_busy = nullptr;
     QLabel* m_nobody = nullptr;
 };

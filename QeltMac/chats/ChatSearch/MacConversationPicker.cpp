@@ -21,6 +21,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 MacConversationPicker::MacConversationPicker(ChatSearchContext context, NewChatPort& groupStore, Done done, QWidget* parent)
@@ -242,14 +244,17 @@ void MacConversationPicker::rebuild()
     auto* group = new TextButton(QStringLiteral("Новая группа"), TextButtonLook::secondary, m_content);
     group->setObjectName(QStringLiteral("newGroupButton"));
     group->setAutoDefault(false);
-    // In the text colour of the theme in force, redrawn when the theme changes.
+    // In the text colour of the theme in force and at its text scale, as the label's text,
+    // redrawn when the theme changes.
     auto drawGroup = [group] {
-        group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15, QSizeF(18, 18),
+        const double scale = ViewTheme::current().textScale();
+        const int side = int(std::lround(18 * scale));
+        group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15 * scale, QSizeF(side, side),
                                            ViewTheme::current().colors().text));
+        group->setIconSize(QSize(side, side));
     };
     drawGroup();
     connect(&ViewTheme::current(), &ViewTheme::changed, group, drawGroup);
-    group->setIconSize(QSize(18, 18));
     connect(group, &QPushButton::clicked, this, &MacConversationPicker::openGroup);
     // 8 above and below it.
     auto* groupBox = new QWidget(m_content);

@@ -22,6 +22,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -62,7 +64,12 @@ protected:
 // The strip's symbol and its 3 x 34 accent bar.
 class StripMark final : public QWidget {
 public:
-    explicit StripMark(QWidget* parent) : QWidget(parent) { setFixedSize(30, 34); }
+    explicit StripMark(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("stripMark"));
+        fit();
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, &StripMark::fit);
+    }
     void setSymbol(const QString& symbol)
     {
         m_symbol = symbol;
@@ -75,12 +82,20 @@ protected:
         const QColor primary = ViewTheme::current().colors().primary;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double side = KitIcons::boxFor(15);
+        const double side = symbolSide();
         KitIcons::paint(p, m_symbol, QRectF(0, (height() - side) / 2, side, side), primary);
         p.fillRect(QRectF(width() - 3, 0, 3, 34), primary);
     }
 
 private:
+    // The symbol at the text scale, 10 before the bar.
+    static double symbolSide() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
+    void fit()
+    {
+        setFixedSize(int(std::lround(symbolSide())) + 13, 34);
+        update();
+    }
+
     QString m_symbol;
 };
 
@@ -96,6 +111,8 @@ ComposerRoundButton::ComposerRoundButton(Look look, QSize size, double symbolSiz
     setCursor(Qt::PointingHandCursor);
     // Tab reaches it, a click leaves the focus in the text.
     setFocusPolicy(Qt::TabFocus);
+    // The symbol follows the text scale inside the fixed frame.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ComposerRoundButton::setSymbol(const QString& symbol)
@@ -129,7 +146,7 @@ void ComposerRoundButton::paintEvent(QPaintEvent*)
         ink = colors.onPrimary;
         break;
     }
-    const double side = KitIcons::boxFor(m_symbolSize);
+    const double side = KitIcons::boxFor(m_symbolSize * ViewTheme::current().textScale());
     // The round and the send button carry semibold symbols; the bare attach one, regular.
     KitIcons::paint(p, m_symbol, QRectF((width() - side) / 2, (height() - side) / 2, side, side), ink,
                     m_look == Look::plain ? KitIcons::Weight::regular : KitIcons::Weight::semibold);

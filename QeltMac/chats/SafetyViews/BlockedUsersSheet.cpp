@@ -372,7 +372,8 @@ void BlockedUsersView::askUnblock(int row)
     // Titled with the name as stored, possibly empty; its two buttons say the rest.
     box->setText(person.name);
     QPushButton* cancel = box->addButton(SafetyTexts::cancel, QMessageBox::RejectRole);
-    QPushButton* yes = box->addButton(SafetyTexts::unblock, QMessageBox::DestructiveRole);
+    // Unblocking destroys nothing: a plain action beside the cancel.
+    QPushButton* yes = box->addButton(SafetyTexts::unblock, QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("unblockYes"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -587,6 +587,30 @@ TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
     EXPECT_LT(closest.meanDiff, 1.0);
 }
 
+// At a larger text scale the jump button's chevron is the kit's symbol at that scale, in the
+// same 36-point circle.
+TEST(ChatFeedView, TheJumpButtonsChevronGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const KitColors& colors = theme.colors();
+    Harness h(FeedSamples::history(200, kNow));
+    h.wheelUp();
+    h.bar()->setValue(h.bar()->maximum() / 2);
+    settle();
+    ASSERT_TRUE(h.feed->jumpButton()->isVisible());
+    const QImage jump = h.feed->jumpButton()->grab().toImage();
+    const QWidget* viewport = h.feed->viewport();
+    const QPointF centre = QPointF(viewport->width() - 16 - 18, viewport->height() - 16 - 18)
+        - QPointF(h.feed->jumpButton()->pos());
+    const test::ClosestWeight scaled =
+        test::closestWeight(jump, centre, u"chevron.down"_qs, 14 * 1.5, colors.surface, colors.text);
+    EXPECT_EQ(scaled.weight, KitIcons::Weight::semibold);
+    EXPECT_LT(scaled.meanDiff, 1.0);
+}
+
 // The jump button's shadow is soft: below the circle it fades row by row from at most
 // black 0.12 to nothing before the picture ends. The circle keeps its 16 from the corner
 // and the button takes clicks only in the square 4 round the circle (6 below it).

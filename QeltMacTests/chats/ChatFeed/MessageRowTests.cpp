@@ -335,6 +335,44 @@ TEST(MessageRowLayout, OverAWallpaperTheRowsPictureLetsTheWallpaperShowAroundIts
     EXPECT_EQ(copied.pixelColor(corner), wallpaper);
 }
 
+TEST(MessageRowLayout, TheForwardAndMenuSymbolsGrowWithTheTextScale)
+{
+    ChatMessage m = make(u"1"_qs, u"a"_qs, u"Привет"_qs);
+    m.forwardedFrom = u"Борис"_qs;
+    const KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    struct Scaled {
+        double forwardSymbol;
+        int chevronWidth;
+    };
+    const auto measure = [&](double scale) {
+        const FeedStyle style = FeedStyle::from(ViewTheme(colors, scale));
+        const MessageRowLayout row(input(m, false), style, 600);
+        const double symbol = row.forwardRect()->width() - 4 - feedTextWidth(u"Пересланное"_qs, style.captionItalic);
+        // The chevron's ink inside the menu button's ring.
+        MessageRowState state;
+        state.hoverButton = true;
+        QImage image(640, int(std::ceil(row.height())) + 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(style.colors.background);
+        QPainter p(&image);
+        row.paint(p, QPointF(0, 0), state, style);
+        p.end();
+        const QRect inside = row.hoverButtonRect().toAlignedRect().adjusted(3, 3, -3, -3);
+        int left = inside.right(), right = inside.left();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (std::abs(image.pixelColor(x, y).lightness() - style.colors.surface.lightness()) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return Scaled{symbol, right - left + 1};
+    };
+    const Scaled plain = measure(1), large = measure(1.6);
+    EXPECT_NEAR(plain.forwardSymbol, 12, 0.01);
+    EXPECT_NEAR(large.forwardSymbol, 12 * 1.6, 0.01);
+    ASSERT_GT(plain.chevronWidth, 0);
+    EXPECT_GE(large.chevronWidth, plain.chevronWidth * 1.25);
+}
+
 TEST(MessageRowLayout, MediaReachesFourPointsFromTheSidesAndTextTen)
 {
     const FeedStyle style = FeedStyle::light();

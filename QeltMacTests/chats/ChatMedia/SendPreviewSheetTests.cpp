@@ -35,6 +35,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -197,6 +198,40 @@ TEST_F(SendPreview, TheRecipientLineIsInTheHeadlineStyleAtTheUsersTextScale)
     theme.setTextScale(before);
     EXPECT_DOUBLE_EQ(shown.pointSizeF(), headline.pointSizeF());
     EXPECT_EQ(shown.weight(), headline.weight());
+}
+
+TEST_F(SendPreview, TheSendButtonsLabelAndTheAddMoreSymbolFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    media.stage({}, {}, {file("Счёт.pdf", 20), file("Отчёт.pdf", 30)});
+    ASSERT_TRUE(sheet());
+    sheet()->resize(900, 700);
+    // The plus's ink inside the tile's frame (its outline left out).
+    const auto plusWidth = [&] {
+        const QImage shot = sheet()->strip()->grab().toImage();
+        const QRect inside = sheet()->strip()->addMoreRect().adjusted(4, 4, -4, -4);
+        int left = inside.right(), right = inside.left();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (shot.pixelColor(x * shot.width() / sheet()->strip()->width(),
+                                    y * shot.height() / sheet()->strip()->height()).lightness() > 160) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int plain = plusWidth();
+    theme.setTextScale(1.5);
+    QCoreApplication::processEvents();
+    const QFont shown = sheet()->sendButton()->font();
+    const QFont headline = theme.styleFont(KitTextStyle::headline);
+    EXPECT_DOUBLE_EQ(shown.pointSizeF(), headline.pointSizeF());
+    EXPECT_EQ(shown.weight(), headline.weight());
+    EXPECT_EQ(sheet()->sendButton()->iconSize(), QSize(24, 24));
+    ASSERT_GT(plain, 0);
+    EXPECT_GE(plusWidth(), plain * 1.3);
 }
 
 TEST_F(SendPreview, ALongRecipientStaysOnOneLineEndingInAnEllipsis)

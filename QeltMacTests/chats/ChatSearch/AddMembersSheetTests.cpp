@@ -16,6 +16,7 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -134,6 +135,9 @@ TEST_F(AddMembersSheetTest, OpensSearchingAtOnceAndNamesEachPersonAsTheContactsK
     EXPECT_TRUE(sheet.busyBar()->isVisible());
     EXPECT_TRUE(sheet.busyBar()->isSpinning());
     EXPECT_EQ(sheet.busyBar()->size(), QSize(16, 16));
+    // 12 points all round the spinner, below the rows.
+    const QRect spinner(sheet.busyBar()->mapTo(sheet.peopleList()->parentWidget(), QPoint()), sheet.busyBar()->size());
+    EXPECT_EQ(spinner.top() - sheet.peopleList()->geometry().bottom() - 1, 12);
     EXPECT_FALSE(sheet.nobodyLabel()->isVisible());
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());
 
@@ -231,6 +235,9 @@ TEST_F(AddMembersSheetTest, WithNobodyFoundItSaysSoUnlessAnErrorShowsAndEscapeEn
     ASSERT_TRUE(test::waitUntil([&] { return !store.searching(); }));
     EXPECT_TRUE(sheet.nobodyLabel()->isVisible());
     EXPECT_EQ(sheet.nobodyLabel()->text(), u"Никого не нашлось"_qs);
+    // The hidden spinner leaves no gap: the text sits right under the rows with its own padding.
+    sheet.nobodyLabel()->parentWidget()->layout()->activate();
+    EXPECT_EQ(sheet.nobodyLabel()->geometry().top(), sheet.peopleList()->geometry().bottom() + 1);
 
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet.isVisible()); // the presenter closes it on the answer

@@ -341,6 +341,24 @@ TEST_F(PickerTest, TheRowsAvatarsStandAtTheListsLeadingEdge)
     EXPECT_EQ(leftOf(avatarOf(person)), 8);
 }
 
+// The group button's symbol stands in its label as its text does: it grows with the text scale.
+TEST_F(PickerTest, TheGroupButtonsSymbolFollowsTheTextScale)
+{
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    auto* group = picker.findChild<QAbstractButton*>(u"newGroupButton"_qs);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->iconSize(), QSize(18, 18));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    const QSize scaled = group->iconSize();
+    theme.setTextScale(before);
+    EXPECT_EQ(scaled, QSize(27, 27));
+    EXPECT_EQ(group->iconSize(), QSize(18, 18));
+}
+
 // The open picker takes a new theme: its background and the group button's symbol.
 TEST_F(PickerTest, TheOpenPickerTakesTheNewThemesColours)
 {

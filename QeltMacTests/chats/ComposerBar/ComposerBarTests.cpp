@@ -87,6 +87,50 @@ TEST(ComposerBar, SendingHandsTheTextAsTypedAndEmptiesTheFieldOnlyWhenTheRoomToo
     EXPECT_EQ(b.state.text(), u"не уйдёт"_qs) << "a refused text stays";
 }
 
+// The buttons' symbols are set in the system font: they grow with the text scale inside
+// their fixed frames.
+TEST(ComposerBar, TheButtonsSymbolsGrowWithTheTextScaleInTheirFrames)
+{
+    FakeChatRoom room;
+    Bar b(room);
+    const auto inkWidth = [](QWidget* button) {
+        const QImage shot = button->grab().toImage();
+        const QColor ink = ViewTheme::current().colors().primary;
+        int left = shot.width(), right = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.alpha() > 128 && std::abs(c.hue() - ink.hue()) < 20 && c.saturation() > 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right - left + 1;
+    };
+    ComposerRoundButton* attach = b.bar.attachButton();
+    const int plain = inkWidth(attach);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    const int large = inkWidth(attach);
+    const QSize frame = attach->size();
+    theme.setTextScale(before);
+    ASSERT_GT(plain, 0);
+    EXPECT_GE(large, plain * 1.3);
+    EXPECT_EQ(frame, QSize(32, 34));
+
+    // The strip's symbol keeps its 10 points before the accent bar as it grows.
+    room.startReply(message(u"m1"_qs, u"Когда?"_qs));
+    const QWidget* mark = b.bar.replyStrip()->findChild<QWidget*>(u"stripMark"_qs);
+    ASSERT_NE(mark, nullptr);
+    const int markPlain = mark->width();
+    theme.setTextScale(1.5);
+    const int markLarge = mark->width();
+    theme.setTextScale(before);
+    EXPECT_EQ(markPlain, 30);
+    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(15 * 1.5))) - int(std::lround(KitIcons::boxFor(15))));
+}
+
 TEST(ComposerBar, ABlankTextGoesToTheRoomAsTypedAndStaysWhenRefused)
 {
     FakeChatRoom room;

@@ -276,6 +276,8 @@ TEST_F(BlockViewsTest, TheBlockedListShowsItsStatesAndUnblocksAfterAConfirmation
         buttons << button->text();
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{"Отмена", "Разблокировать"}));
+    // Unblocking is a plain action, not a destructive one.
+    EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>(QStringLiteral("unblockYes"))), QMessageBox::AcceptRole);
     box->findChild<QPushButton*>(QStringLiteral("unblockYes"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->toast()->message().has_value(); }, 5000));
     EXPECT_EQ(view->toast()->message(), QStringLiteral("Пользователь разблокирован(а)"));
