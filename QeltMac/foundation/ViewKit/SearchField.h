@@ -21,6 +21,7 @@ public:
     void setText(const QString& text);
     QLineEdit* lineEdit() const { return m_edit; }
     QToolButton* clearButton() const { return m_clear; }
+    QWidget* clearGlyph() const { return m_clearGlyph; }
 
     // Whether the clear button shows for a text: any text but the empty one.
     static bool showsClearButton(const QString& text) { return !text.isEmpty(); }
@@ -46,8 +47,12 @@ protected:
 
 private:
     void restyle();
+    // The clear glyph centred in the button's square: the glyph's own box, or the screen's.
+    void placeClearGlyph();
 
     QWidget* m_symbol = nullptr;
+    QWidget* m_clearGlyph = nullptr;
+    int m_clearSide = 0;
     QLineEdit* m_edit;
     QToolButton* m_clear;
     std::function<void()> m_onSubmit;
