@@ -31,7 +31,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double side = KitIcons::boxFor(14);
+        // Set in the system font of 14: it grows with the text scale inside the fixed frame.
+        const double side = KitIcons::boxFor(14 * ViewTheme::current().textScale());
         const QRectF box(QPointF(width() * 0.5 - side * 0.5, height() * 0.5 - side * 0.5), QSizeF(side, side));
         KitIcons::paint(painter, m_symbol, box, ViewTheme::current().colors().text, KitIcons::Weight::semibold);
         if (hasFocus()) {

@@ -4,11 +4,13 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "ManualZoomClock.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "SoftShadowRows.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtGui/QNativeGestureEvent>
@@ -400,6 +402,36 @@ TEST(TreeZoomControls, TheirSymbolsAreSemibold)
                             ink);
         }
         EXPECT_GT(inked(drawn), inked(regular) * 1.05);
+    }
+}
+
+// The buttons' symbols are set in the system font of 14: they grow with the text scale, the
+// buttons' frames do not (the minus, a bar, is left out: its height is a line's).
+TEST(TreeZoomControls, TheirSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    QWidget host;
+    host.resize(800, 600);
+    TreeCanvasControl control;
+    TreeZoomControls controls(control, &host);
+    const auto inkHeight = [&](QAbstractButton* button) {
+        QImage drawn(button->size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().surface);
+        button->render(&drawn, {}, {}, QWidget::DrawChildren);
+        return test::inkHeight(drawn, drawn.rect(), theme.colors().text);
+    };
+    for (const int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        QAbstractButton* button = controls.button(i);
+        theme.setTextScale(1.0);
+        const int base = inkHeight(button);
+        theme.setTextScale(1.5);
+        const int grown = inkHeight(button);
+        ASSERT_GT(base, 0);
+        EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+        EXPECT_EQ(button->size(), QSize(TreeZoomControls::buttonWidth, TreeZoomControls::buttonHeight));
     }
 }
 
