@@ -23,11 +23,11 @@ public:
         , m_points(pointSize)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        followTextScale();
+        followTextScale(true);
     }
-    void followTextScale()
+    void followTextScale(bool follows)
     {
-        m_box = KitIcons::boxFor(m_points * ViewTheme::current().textScale());
+        m_box = KitIcons::boxFor(m_points * (follows ? ViewTheme::current().textScale() : 1.0));
         setFixedSize(int(std::ceil(m_box)), int(std::ceil(m_box)));
         update();
     }
@@ -112,8 +112,8 @@ void SearchField::setText(const QString& text)
 void SearchField::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
-    static_cast<IconGlyph*>(m_symbol)->followTextScale();
-    static_cast<IconGlyph*>(m_clearGlyph)->followTextScale();
+    static_cast<IconGlyph*>(m_symbol)->followTextScale(m_symbolsScale);
+    static_cast<IconGlyph*>(m_clearGlyph)->followTextScale(m_symbolsScale);
     placeClearGlyph();
     m_edit->setFont(theme.styleFont(KitTextStyle::body));
     QPalette pal = m_edit->palette();
@@ -163,6 +163,12 @@ void SearchField::placeClearGlyph()
     const QSize side = m_clearSide > 0 ? QSize(m_clearSide, m_clearSide) : glyph;
     m_clear->setFixedSize(side);
     m_clearGlyph->move((side.width() - glyph.width()) / 2, (side.height() - glyph.height()) / 2);
+}
+
+void SearchField::keepSymbolsUnscaled()
+{
+    m_symbolsScale = false;
+    restyle();
 }
 
 void SearchField::hideSymbolFromReaders()

@@ -539,7 +539,8 @@ TEST(SearchField, ReturnWithoutSubmitActionDoesNothing)
 }
 
 // The magnifier and the clear mark are set in the system font of 12: they grow with the text
-// scale as the typed text does, in a box that stays 30 high; a screen's own clear square stays.
+// scale as the typed text does, in a box that stays 30 high. A screen's own shape keeps its
+// clear square, and a screen that sets them in no font keeps their 12 points.
 TEST(SearchField, ItsSymbolsFollowTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
@@ -548,6 +549,8 @@ TEST(SearchField, ItsSymbolsFollowTheTextScale)
     SearchField field(u"Поиск"_qs);
     SearchField shaped(u"Поиск"_qs);
     shaped.setShape(38, 12, 1, 36, 12, 8);
+    SearchField unscaled(u"Поиск"_qs);
+    unscaled.keepSymbolsUnscaled();
     field.show();
     field.lineEdit()->setText(u"а"_qs);
     const auto magnifierInk = [&] {
@@ -568,6 +571,9 @@ TEST(SearchField, ItsSymbolsFollowTheTextScale)
         EXPECT_EQ(field.clearButton()->size(), QSize(side, side)) << scale;
         EXPECT_EQ(shaped.clearButton()->size(), QSize(36, 36)) << scale;
         EXPECT_EQ(shaped.clearGlyph()->geometry().center(), QRect(0, 0, 36, 36).center()) << scale;
+        const int fixed = int(std::ceil(KitIcons::boxFor(12)));
+        EXPECT_EQ(unscaled.symbol()->size(), QSize(fixed, fixed)) << scale;
+        EXPECT_EQ(unscaled.clearGlyph()->size(), QSize(fixed, fixed)) << scale;
         EXPECT_EQ(field.height(), 30) << scale;
     }
     const int grown = magnifierInk();
