@@ -158,7 +158,8 @@ protected:
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(pictureRect(), m_sheet.image());
         } else if (m_sheet.picture() == Picture::failed) {
-            const double side = KitIcons::boxFor(48);
+            // Set in the system font of 48: it grows with the text scale.
+            const double side = KitIcons::boxFor(48 * ViewTheme::current().textScale());
             KitIcons::paint(p, QStringLiteral("photo"),
                             QRectF((width() - side) / 2, (height() - side) / 2, side, side),
                             withOpacity(colors.text, 0.75));

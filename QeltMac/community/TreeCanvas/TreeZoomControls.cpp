@@ -31,7 +31,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        // A 14-point symbol: it grows with the text scale as the texts do.
+        // Set in the system font of 14: it grows with the text scale inside the fixed frame.
         const double side = KitIcons::boxFor(14 * ViewTheme::current().textScale());
         const QRectF box(QPointF(width() * 0.5 - side * 0.5, height() * 0.5 - side * 0.5), QSizeF(side, side));
         KitIcons::paint(painter, m_symbol, box, ViewTheme::current().colors().text, KitIcons::Weight::semibold);

@@ -60,6 +60,20 @@ public:
         return std::max(1, int(std::lround(fps)));
     }
 
+    // The sound's channel count: the stream's, or where the file gives none (0) the first
+    // decoded frame's; none when neither has one.
+    static std::optional<int> sourceChannels(int streamCount, std::optional<int> firstFrameCount)
+    {
+        if (streamCount > 0)
+            return streamCount;
+        if (firstFrameCount && *firstFrameCount > 0)
+            return firstFrameCount;
+        return std::nullopt;
+    }
+    // The AAC track's channels: a mono source stays mono, any other count and an unknown one
+    // give stereo.
+    static int outputChannels(std::optional<int> source) { return source && *source <= 1 ? 1 : 2; }
+
     // The video's facts, or none when the file has no readable video stream.
     static std::optional<MediaRules::VideoInfo> probe(const QString& path);
     // Whether the file plays as a video: the container reads, its duration is above zero and

@@ -13,16 +13,23 @@ namespace qelt {
 
 namespace {
 
-// A fixed-size box that paints one tinted icon.
+// A box that paints one tinted icon, set in the system font of its size: it follows the text
+// scale as the field's text does.
 class IconGlyph : public QWidget {
 public:
     IconGlyph(QString name, double pointSize, QWidget* parent)
         : QWidget(parent)
         , m_name(std::move(name))
-        , m_box(KitIcons::boxFor(pointSize))
+        , m_points(pointSize)
     {
-        setFixedSize(int(std::ceil(m_box)), int(std::ceil(m_box)));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        followTextScale(true);
+    }
+    void followTextScale(bool follows)
+    {
+        m_box = KitIcons::boxFor(m_points * (follows ? ViewTheme::current().textScale() : 1.0));
+        setFixedSize(int(std::ceil(m_box)), int(std::ceil(m_box)));
+        update();
     }
 
 protected:
@@ -35,7 +42,8 @@ protected:
 
 private:
     QString m_name;
-    double m_box;
+    double m_points;
+    double m_box = 0;
 };
 
 } // namespace
@@ -63,15 +71,12 @@ SearchField::SearchField(const QString& placeholder, std::function<void()> onSub
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     row->addWidget(m_edit, 1);
 
-    const double box = KitIcons::boxFor(12);
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setToolTip(QStringLiteral("Очистить поиск"));
     m_clear->setAccessibleName(QStringLiteral("Очистить поиск"));
-    m_clear->setFixedSize(int(std::ceil(box)), int(std::ceil(box)));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    auto* clearGlyph = new IconGlyph(QStringLiteral("xmark.circle.fill"), 12, m_clear);
-    clearGlyph->move(0, 0);
+    m_clearGlyph = new IconGlyph(QStringLiteral("xmark.circle.fill"), 12, m_clear);
     m_clear->setVisible(false);
     row->addWidget(m_clear);
 
@@ -107,6 +112,9 @@ void SearchField::setText(const QString& text)
 void SearchField::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
+    static_cast<IconGlyph*>(m_symbol)->followTextScale(m_symbolsScale);
+    static_cast<IconGlyph*>(m_clearGlyph)->followTextScale(m_symbolsScale);
+    placeClearGlyph();
     m_edit->setFont(theme.styleFont(KitTextStyle::body));
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Text, theme.colors().text);
@@ -144,11 +152,23 @@ void SearchField::setShape(int minHeight, double radius, double border, int clea
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_radius = radius;
     m_border = border;
-    const QSize glyph = m_clear->size();
-    m_clear->setFixedSize(clearSide, clearSide);
-    for (QWidget* child : m_clear->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->move((clearSide - glyph.width()) / 2, (clearSide - glyph.height()) / 2);
+    m_clearSide = clearSide;
+    placeClearGlyph();
     update();
+}
+
+void SearchField::placeClearGlyph()
+{
+    const QSize glyph = m_clearGlyph->size();
+    const QSize side = m_clearSide > 0 ? QSize(m_clearSide, m_clearSide) : glyph;
+    m_clear->setFixedSize(side);
+    m_clearGlyph->move((side.width() - glyph.width()) / 2, (side.height() - glyph.height()) / 2);
+}
+
+void SearchField::keepSymbolsUnscaled()
+{
+    m_symbolsScale = false;
+    restyle();
 }
 
 void SearchField::hideSymbolFromReaders()

@@ -21,6 +21,7 @@ public:
     void setText(const QString& text);
     QLineEdit* lineEdit() const { return m_edit; }
     QToolButton* clearButton() const { return m_clear; }
+    QWidget* clearGlyph() const { return m_clearGlyph; }
 
     // Whether the clear button shows for a text: any text but the empty one.
     static bool showsClearButton(const QString& text) { return !text.isEmpty(); }
@@ -30,6 +31,9 @@ public:
     // the clear button) and the gap between the row's items (30, 8, 0.5, the glyph's own
     // box, 9 on both sides and 6).
     void setShape(int minHeight, double radius, double border, int clearSide, int leadingInset, int spacing);
+    // The magnifier and the clear mark keep their 12 points at any text scale, where a screen
+    // sets them in no font of its own.
+    void keepSymbolsUnscaled();
     // The magnifier is decoration to a reader where a screen says so.
     void hideSymbolFromReaders();
     QWidget* symbol() const { return m_symbol; }
@@ -46,8 +50,13 @@ protected:
 
 private:
     void restyle();
+    // The clear glyph centred in the button's square: the glyph's own box, or the screen's.
+    void placeClearGlyph();
 
     QWidget* m_symbol = nullptr;
+    QWidget* m_clearGlyph = nullptr;
+    int m_clearSide = 0;
+    bool m_symbolsScale = true;
     QLineEdit* m_edit;
     QToolButton* m_clear;
     std::function<void()> m_onSubmit;

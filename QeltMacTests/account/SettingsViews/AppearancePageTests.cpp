@@ -7,6 +7,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Themes/ThemeController.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 #include "Themes/ThemeAPI.h"
@@ -397,14 +398,8 @@ TEST(AppearancePage, TheCurrentModesCheckMarkFollowsTheTextScale)
         QImage drawn(row.size(), QImage::Format_ARGB32);
         drawn.fill(Qt::transparent);
         row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int top = -1, bottom = -1;
-        for (int y = 0; y < row.height(); ++y)
-            if (tinted(drawn, QRect(row.width() - 14 - 40, y, 40, 1), tint) > 0) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkedRows(QRect(row.width() - 14 - 40, 0, 40, row.height()),
+                               [&](int x, int y) { return tinted(drawn, QRect(x, y, 1, 1), tint) > 0; });
     };
     theme.setTextScale(1.0);
     const int base = inkHeight();

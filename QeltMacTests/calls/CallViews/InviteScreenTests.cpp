@@ -300,7 +300,8 @@ TEST(InviteScreen, TheClearButtonShowsWithTextAndClearingTakesTheFocusAway)
 }
 
 // The search row: the magnifier 12 in from the box's leading edge and hidden from readers,
-// 8 between the row's items, and the clear button's 36-point frame at the trailing edge.
+// 8 between the row's items, and the clear button's 36-point frame at the trailing edge. The
+// sheet sets its symbols in no font: they keep their size at any text scale.
 TEST(InviteScreen, TheSearchRowIsInsetTwelveWithItemsEightApart)
 {
     Rig rig;
@@ -319,6 +320,14 @@ TEST(InviteScreen, TheSearchRowIsInsetTwelveWithItemsEightApart)
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(search->symbol());
     ASSERT_TRUE(element);
     EXPECT_TRUE(element->state().invisible);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    const QSize symbolAtLarger = search->symbol()->size();
+    const QSize clearAtLarger = search->clearButton()->size();
+    theme.setTextScale(before);
+    EXPECT_EQ(symbolAtLarger, symbol.size());
+    EXPECT_EQ(clearAtLarger, QSize(36, 36));
 }
 
 TEST(InviteScreen, ManyPeopleScrollInsideTheFixedSheetAndTheCallsErrorShowsUnderIt)

@@ -10,6 +10,7 @@
 #include "ChatMedia/SendPreviewStrip.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
+#include "Harness/InkHeight.h"
 #include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Media/TempMedia.h"
@@ -875,18 +876,7 @@ TEST(DropZone, ItsSymbolFollowsTheTextScale)
         drawn.fill(Qt::white);
         zone.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
         // Inside the dashed frame, in the middle column: the symbol alone is in the primary colour.
-        int top = -1, bottom = -1;
-        for (int y = 40; y < drawn.height() - 40; ++y)
-            for (int x = drawn.width() / 2 - 60; x < drawn.width() / 2 + 60; ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkHeight(drawn, QRect(drawn.width() / 2 - 60, 40, 120, drawn.height() - 80), ink);
     };
     ViewTheme::current().setTextScale(1.0);
     const int base = symbolHeight();

@@ -8,6 +8,7 @@
 #include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TestTask.h"
 
 #include "Account/ServerSettingsStore.h"
@@ -403,18 +404,9 @@ TEST_F(AdminPanelScreenTest, TheActionsSymbolFollowsTheTextScale)
         QApplication::processEvents();
         const QImage shot = list->viewport()->grab().toImage();
         const QColor fill = shot.pixelColor(button.topLeft());
-        int top = -1, bottom = -1;
-        for (int y = button.top(); y <= button.bottom(); ++y)
-            for (int x = button.left(); x <= button.right(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                if (std::abs(c.lightness() - fill.lightness()) > 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkedRows(button, [&](int x, int y) {
+            return std::abs(shot.pixelColor(x, y).lightness() - fill.lightness()) > 60;
+        });
     };
     const int base = inkHeight();
     theme.setTextScale(1.5);

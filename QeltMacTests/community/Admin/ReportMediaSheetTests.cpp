@@ -7,6 +7,7 @@
 
 #include "Api/FakeExchange.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
@@ -231,6 +232,32 @@ TEST(ReportMediaSheet, AFailedPictureShowsTheSymbolAndNoAddressShowsNothingButDo
     EXPECT_EQ(bare.browserButton(), nullptr);
     EXPECT_NE(bare.doneButton(), nullptr);
     EXPECT_EQ(images.asked.size(), 1);
+}
+
+// The failure's "photo" is set in the system font of 48: it grows with the text scale.
+TEST(ReportMediaSheet, AFailedPicturesSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    HeldImages images;
+    SourceScope scope(&images);
+    ReportMediaSheet sheet(report(photoReport), [] {});
+    images.deliverAll(QImage());
+    sheet.show();
+    QWidget* area = sheet.pictureArea();
+    const auto symbolHeight = [&] {
+        QApplication::processEvents();
+        const QImage shot = area->grab().toImage();
+        const QColor surface = theme.colors().surface;
+        return test::inkedRows(shot.rect(), [&](int x, int y) { return !test::nearColour(shot.pixelColor(x, y), surface); });
+    };
+    const int base = symbolHeight();
+    theme.setTextScale(1.5);
+    const int grown = symbolHeight();
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 3) << base << " -> " << grown;
 }
 
 const QByteArray photoAndText = QByteArray(R"({"items":[)") + photoReport

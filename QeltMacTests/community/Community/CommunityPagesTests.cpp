@@ -5,6 +5,7 @@
 
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 
 #include "Community/CommunityOpeners.h"
 #include "Community/CommunityPageParts.h"
@@ -1278,18 +1279,7 @@ TEST(PollCardModelTest, TheLabelSymbolsGrowWithTheTextScale)
     // The rows of `area` in which something differs from the card's plate.
     const auto inkHeight = [](const QImage& drawn, const QRect& area) {
         const QColor plate = drawn.pixelColor(drawn.width() / 2, area.center().y());
-        int top = -1, bottom = -1;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - plate.red()) + std::abs(c.green() - plate.green())
-                        + std::abs(c.blue() - plate.blue()) > 60) {
-                    top = top < 0 ? y : top;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkedRows(area, [&](int x, int y) { return !test::nearColour(drawn.pixelColor(x, y), plate, 61); });
     };
     const auto symbols = [&] {
         const auto paint = [&](int index) {

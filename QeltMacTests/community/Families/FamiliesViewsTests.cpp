@@ -7,6 +7,7 @@
 #include "Events/CommunityFixture.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TextFit.h"
 #include "Harness/TextInk.h"
 
@@ -622,14 +623,7 @@ TEST(FamilyHubTest, TheSubgroupDiscSymbolFollowsTheTextScale)
         // The disc stands 18 in from the left (8 of the row, 10 of the content), centred.
         const QRect disc(18, 40 - 19, 38, 38);
         const QColor ink = theme.colors().text;
-        int top = image.height(), bottom = -1;
-        for (int y = disc.top(); y <= disc.bottom(); ++y)
-            for (int x = disc.left(); x <= disc.right(); ++x)
-                if (image.pixelColor(x, y).rgb() == ink.rgb()) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        return bottom - top + 1;
+        return test::inkedRows(disc, [&](int x, int y) { return image.pixelColor(x, y).rgb() == ink.rgb(); });
     };
     const int plain = symbolHeight(1.0);
     const int large = symbolHeight(1.5);
@@ -1625,10 +1619,7 @@ TEST(FamilyButtonsTest, TheSymbolsBesideTheCaptionsFollowTheTextScale)
     const double before = theme.textScale();
     // The rows of `area` that hold `ink`, in the columns from the first one that holds it to 8 after.
     const auto symbolHeight = [](const QImage& image, const QRect& area, const QColor& ink) {
-        const auto inked = [&](int x, int y) {
-            const QColor c = image.pixelColor(x, y);
-            return std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
-        };
+        const auto inked = [&](int x, int y) { return test::nearColour(image.pixelColor(x, y), ink); };
         int left = -1;
         for (int x = area.left(); x <= area.right() && left < 0; ++x)
             for (int y = area.top(); y <= area.bottom(); ++y)
@@ -1636,16 +1627,7 @@ TEST(FamilyButtonsTest, TheSymbolsBesideTheCaptionsFollowTheTextScale)
                     left = x;
                     break;
                 }
-        int top = -1, bottom = -1;
-        for (int y = area.top(); left >= 0 && y <= area.bottom(); ++y)
-            for (int x = left; x <= left + 8; ++x)
-                if (inked(x, y)) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-        return top < 0 ? 0 : bottom - top + 1;
+        return left < 0 ? 0 : test::inkedRows(QRect(left, area.top(), 9, area.height()), inked);
     };
     struct Case {
         const char* name;
@@ -1705,19 +1687,10 @@ TEST(MembershipRowTest, TheChevronFollowsTheTextScale)
         MembershipRowDelegate::paintRow(painter, QRectF(0, 0, 400, 80), membership, false, false, QImage());
         painter.end();
         // The chevron alone takes the 30 points before the row's 12-point inset.
-        int top = -1, bottom = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 400 - 12 - 30; x < 400 - 12; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.alpha() > 200 && std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                                               std::abs(c.blue() - ink.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkedRows(QRect(400 - 12 - 30, 0, 30, image.height()), [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return c.alpha() > 200 && test::nearColour(c, ink);
+        });
     };
     theme.setTextScale(1.0);
     const int base = chevronHeight();

@@ -6,6 +6,7 @@
 #include "Services/ImagePick.h"
 #include "FamilySettingsView/TreeBackgroundPreview.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "TreeForms/TreeChoiceChip.h"
 #include "TreeStores/FamilySettingsModel.h"
 #include "TreeStores/FamilySettingsStore.h"
@@ -367,18 +368,7 @@ TEST_F(FamilySettingsViewTest, ThePickButtonsSymbolFollowsTheTextScale)
         QImage drawn(pick->size(), QImage::Format_ARGB32);
         drawn.fill(theme.colors().primary);
         pick->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int top = -1, bottom = -1;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 14; x < 22; ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkHeight(drawn, QRect(14, 0, 8, drawn.height()), ink);
     };
     theme.setTextScale(1.0);
     const int base = symbolHeight();

@@ -5,6 +5,7 @@
 #include "FeedParts/FeedPostList.h"
 #include "Feed/FeedPresentation.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimer>
@@ -433,14 +434,7 @@ TEST(FeedPostCard, TheCountSymbolsFollowTheTextScale)
             card.paint(painter, {}, colors, [](const QUrl&) { return QImage(); }, Date::now());
         }
         const QRect like = card.likeRect().toAlignedRect();
-        int top = image.height(), bottom = -1;
-        for (int y = like.top(); y <= like.bottom(); ++y)
-            for (int x = like.left(); x <= like.right(); ++x)
-                if (image.pixelColor(x, y).rgb() == colors.danger.rgb()) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        return bottom - top + 1;
+        return test::inkedRows(like, [&](int x, int y) { return image.pixelColor(x, y).rgb() == colors.danger.rgb(); });
     };
     const int plain = heartHeight(1.0);
     const int large = heartHeight(2.0);

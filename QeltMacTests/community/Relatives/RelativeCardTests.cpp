@@ -1,6 +1,7 @@
 #include "Relatives/RelativeCard.h"
 
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -79,18 +80,7 @@ TEST(RelativeCard, TheChevronKeepsItsSizeAcrossTheTextScale)
         QImage drawn(chevron->size(), QImage::Format_ARGB32);
         drawn.fill(Qt::white);
         chevron->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int top = -1, bottom = -1;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkHeight(drawn, drawn.rect(), ink);
     };
     const int base = inkHeight();
     const int baseWidth = card->chevron()->width();

@@ -14,6 +14,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 
 #include "MediaViewer/ProtectedStoryMediaMac.h"
 #include "MediaViewer/ViewerButton.h"
@@ -276,20 +277,9 @@ TEST_F(StatusViewerViewTest, TheCentresPauseGlyphFollowsTheTextScale)
     const auto glyphHeight = [&] {
         const QImage shot = view->grab().toImage();
         const int middle = view->width() / 2;
-        int top = -1, bottom = -1;
-        for (int y = shot.height() / 2 - 80; y < shot.height() / 2 + 80; ++y) {
-            const QColor aside = shot.pixelColor(middle - 120, y);
-            for (int x = middle - 50; x < middle + 50; ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                if (c.lightness() > aside.lightness() + 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkedRows(QRect(middle - 50, shot.height() / 2 - 80, 100, 160), [&](int x, int y) {
+            return shot.pixelColor(x, y).lightness() > shot.pixelColor(middle - 120, y).lightness() + 60;
+        });
     };
     theme.setTextScale(1.0);
     const int base = glyphHeight();

@@ -13,6 +13,8 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include "Harness/InkHeight.h"
+
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -99,18 +101,7 @@ TEST_F(StatusCommentsPanelTest, TheTrashFollowsTheTextScale)
         QImage drawn(list->viewport()->size(), QImage::Format_ARGB32);
         drawn.fill(theme.colors().background);
         list->viewport()->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int top = -1, bottom = -1;
-        for (int y = button.top(); y <= button.bottom(); ++y)
-            for (int x = button.left(); x <= button.right(); ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkHeight(drawn, button, ink);
     };
     const int base = trashHeight();
     theme.setTextScale(1.5);

@@ -4,6 +4,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "ManualZoomClock.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -404,34 +405,34 @@ TEST(TreeZoomControls, TheirSymbolsAreSemibold)
     }
 }
 
-// The symbols grow with the text scale as the texts do: the plus spans more columns.
+// The buttons' symbols are set in the system font of 14: they grow with the text scale, the
+// buttons' frames do not (the minus, a bar, is left out: its height is a line's).
 TEST(TreeZoomControls, TheirSymbolsFollowTheTextScale)
 {
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     QWidget host;
     host.resize(800, 600);
     TreeCanvasControl control;
     TreeZoomControls controls(control, &host);
-    const auto inkedColumns = [&] {
-        QAbstractButton* plus = controls.button(0);
-        QImage drawn(plus->size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        plus->render(&drawn, {}, {}, QWidget::DrawChildren);
-        int columns = 0;
-        for (int x = 0; x < drawn.width(); ++x)
-            for (int y = 0; y < drawn.height(); ++y)
-                if (qAlpha(drawn.pixel(x, y)) > 128) {
-                    ++columns;
-                    break;
-                }
-        return columns;
+    const auto inkHeight = [&](QAbstractButton* button) {
+        QImage drawn(button->size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().surface);
+        button->render(&drawn, {}, {}, QWidget::DrawChildren);
+        return test::inkHeight(drawn, drawn.rect(), theme.colors().text);
     };
-    ViewTheme& theme = ViewTheme::current();
-    const double before = theme.textScale();
-    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
-    theme.setTextScale(1);
-    const int plain = inkedColumns();
-    theme.setTextScale(1.5);
-    EXPECT_GE(inkedColumns(), plain + 4);
+    for (const int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        QAbstractButton* button = controls.button(i);
+        theme.setTextScale(1.0);
+        const int base = inkHeight(button);
+        theme.setTextScale(1.5);
+        const int grown = inkHeight(button);
+        ASSERT_GT(base, 0);
+        EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+        EXPECT_EQ(button->size(), QSize(TreeZoomControls::buttonWidth, TreeZoomControls::buttonHeight));
+    }
 }
 
 // The panel casts a soft shadow, black at 0.15 blurred 4 and two points down: below it the

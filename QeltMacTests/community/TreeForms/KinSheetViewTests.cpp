@@ -3,6 +3,7 @@
 #include "Account/AccountFixture.h"
 #include "Account/UserSettingsWriter.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "Typing.h"
 #include "TreeForms/BirthDateField.h"
 #include "TreeForms/TreeChoiceChip.h"
@@ -325,18 +326,7 @@ TEST_F(KinSheetViewTest, AMatchRowsSymbolFollowsTheTextScale)
         QImage drawn(row.size(), QImage::Format_ARGB32);
         drawn.fill(theme.colors().background);
         row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int top = -1, bottom = -1;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < 26; ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkHeight(drawn, QRect(0, 0, 26, drawn.height()), ink);
     };
     theme.setTextScale(1.0);
     const int base = inkHeight();

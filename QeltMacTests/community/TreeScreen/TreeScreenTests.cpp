@@ -6,6 +6,7 @@
 #include "CommunityKit/CommunityContext.h"
 #include "CommunityKit/CommunityText.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "PaneNavigation/PaneNavigator.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "TreeCanvas/KinTreeSource.h"
@@ -324,18 +325,7 @@ TEST_F(TreeViewTest, TheAddButtonsSymbolFollowsTheTextScale)
         QImage drawn(add->size(), QImage::Format_ARGB32);
         drawn.fill(ViewTheme::current().colors().primary);
         add->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        int top = -1, bottom = -1;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 12; x < 28; ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) + std::abs(c.blue() - mark.blue()) < 60) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
-            }
-        return top < 0 ? 0 : bottom - top + 1;
+        return test::inkHeight(drawn, QRect(12, 0, 16, drawn.height()), mark);
     };
     theme.setTextScale(1.0);
     spin();

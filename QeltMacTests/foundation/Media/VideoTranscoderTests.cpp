@@ -205,6 +205,30 @@ TEST(VideoTranscoderRates, TheWholeFrameRateIsHeldWithinOneToThirty)
         EXPECT_EQ(VideoTranscoder::wholeFrameRate(c.nominal), c.whole) << c.nominal.value_or(-1);
 }
 
+// A sound whose file gives no channel count (FFmpeg's 0) takes the first decoded frame's, for
+// the resampler's input as for the track; with neither it is unknown, which the track takes
+// for stereo.
+TEST(VideoTranscoderChannels, AnUnknownCountIsTheFirstFramesAndTheTrackIsMonoOnlyForAMonoSource)
+{
+    const struct {
+        int stream;
+        std::optional<int> firstFrame;
+        std::optional<int> source;
+        int output;
+    } cases[] = {
+        {2, std::nullopt, 2, 2}, {1, std::nullopt, 1, 1}, {6, std::nullopt, 6, 2},
+        {2, 1, 2, 2}, // the file's own count comes first
+        {0, 1, 1, 1},           {0, 2, 2, 2}, {0, 6, 6, 2},
+        {0, std::nullopt, std::nullopt, 2}, {0, 0, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stream << " / " << c.firstFrame.value_or(-1));
+        const std::optional<int> source = VideoTranscoder::sourceChannels(c.stream, c.firstFrame);
+        EXPECT_EQ(source, c.source);
+        EXPECT_EQ(VideoTranscoder::outputChannels(source), c.output);
+    }
+}
+
 // Beyond a file that is no video at all: an empty one and one cut short.
 TEST_F(VideoTranscoderTest, AnEmptyOrCutFileHasNoPoster)
 {

@@ -17,9 +17,11 @@
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
+#include "Harness/InkHeight.h"
 #include "Harness/TextFit.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtGui/QTextDocument>
@@ -555,6 +557,49 @@ TEST(SearchField, ReturnWithoutSubmitActionDoesNothing)
     QTest::keyClicks(field.lineEdit(), u"a"_qs);
     QTest::keyClick(field.lineEdit(), Qt::Key_Return);
     EXPECT_EQ(field.text(), u"a"_qs);
+}
+
+// The magnifier and the clear mark are set in the system font of 12: they grow with the text
+// scale as the typed text does, in a box that stays 30 high. A screen's own shape keeps its
+// clear square, and a screen that sets them in no font keeps their 12 points.
+TEST(SearchField, ItsSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    SearchField field(u"Поиск"_qs);
+    SearchField shaped(u"Поиск"_qs);
+    shaped.setShape(38, 12, 1, 36, 12, 8);
+    SearchField unscaled(u"Поиск"_qs);
+    unscaled.keepSymbolsUnscaled();
+    field.show();
+    field.lineEdit()->setText(u"а"_qs);
+    const auto magnifierInk = [&] {
+        QWidget* symbol = field.symbol();
+        QImage drawn(symbol->size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().surface);
+        symbol->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        return test::inkHeight(drawn, drawn.rect(), theme.colors().textSecondary);
+    };
+    theme.setTextScale(1.0);
+    const int base = magnifierInk();
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        QApplication::processEvents();
+        const int side = int(std::ceil(KitIcons::boxFor(12 * scale)));
+        EXPECT_EQ(field.symbol()->size(), QSize(side, side)) << scale;
+        EXPECT_EQ(field.clearGlyph()->size(), QSize(side, side)) << scale;
+        EXPECT_EQ(field.clearButton()->size(), QSize(side, side)) << scale;
+        EXPECT_EQ(shaped.clearButton()->size(), QSize(36, 36)) << scale;
+        EXPECT_EQ(shaped.clearGlyph()->geometry().center(), QRect(0, 0, 36, 36).center()) << scale;
+        const int fixed = int(std::ceil(KitIcons::boxFor(12)));
+        EXPECT_EQ(unscaled.symbol()->size(), QSize(fixed, fixed)) << scale;
+        EXPECT_EQ(unscaled.clearGlyph()->size(), QSize(fixed, fixed)) << scale;
+        EXPECT_EQ(field.height(), 30) << scale;
+    }
+    const int grown = magnifierInk();
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
 }
 
 TEST(Toast, ClearsTheHostsTextWhenItsTimeIsOver)

@@ -290,6 +290,37 @@ void openDecoder(Codec& codec, const AVStream* stream)
     codec.ctx->pkt_timebase = stream->time_base;
 }
 
+// The first decoded frame's channel count, for a sound whose file gives none: read from an
+// opening of its own, so that the job's reading still starts at the beginning.
+std::optional<int> firstFrameChannels(const QString& path, int audioIndex)
+{
+    Input probe;
+    Codec decoder;
+    try {
+        probe.open(path);
+        openDecoder(decoder, probe.format->streams[audioIndex]);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::optional<int> count;
+    // A sound that gives no frame in its first packets is taken for one without a count.
+    for (int sent = 0; packet && frame && !count && sent < 100 && av_read_frame(probe.format, packet) >= 0;) {
+        if (packet->stream_index == audioIndex) {
+            ++sent;
+            if (avcodec_send_packet(decoder.ctx, packet) >= 0 && avcodec_receive_frame(decoder.ctx, frame) >= 0
+                && frame->ch_layout.nb_channels > 0)
+                count = frame->ch_layout.nb_channels;
+            av_frame_unref(frame);
+        }
+        av_packet_unref(packet);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return count;
+}
+
 } // namespace
 
 bool Codecs::transcodeVideo(const QString& input, const QString& output, MediaRules::VideoQuality quality,
@@ -360,6 +391,14 @@ bool Codecs::transcodeVideo(const QString& input, const QString& output, MediaRu
             job.audioIn = nullptr; // the picture goes without its sound
         }
     }
+    std::optional<int> channels;
+    if (job.audioIn) {
+        const int given = job.audioDecoder.ctx->ch_layout.nb_channels;
+        channels = VideoTranscoder::sourceChannels(given, given > 0 ? std::nullopt : firstFrameChannels(input, audioIndex));
+        // No frame decodes to a count: there is no sound to resample.
+        if (!channels)
+            job.audioIn = nullptr;
+    }
     if (job.audioIn) {
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac)
@@ -370,11 +409,11 @@ bool Codecs::transcodeVideo(const QString& input, const QString& output, MediaRu
         aenc->sample_rate = audioRate;
         aenc->bit_rate = MediaRules::videoAudioBitrate;
         aenc->time_base = AVRational{1, audioRate};
-        av_channel_layout_default(&aenc->ch_layout, job.audioDecoder.ctx->ch_layout.nb_channels <= 1 ? 1 : 2);
+        av_channel_layout_default(&aenc->ch_layout, VideoTranscoder::outputChannels(channels));
         job.audioOut = AVEncoding::openStream(job.out, aenc, aac);
         AVChannelLayout source = job.audioDecoder.ctx->ch_layout;
-        if (source.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&source, source.nb_channels);
+        if (source.order == AV_CHANNEL_ORDER_UNSPEC || source.nb_channels != *channels)
+            av_channel_layout_default(&source, *channels);
         if (swr_alloc_set_opts2(&job.resampler, &aenc->ch_layout, aenc->sample_fmt, audioRate, &source,
                                 job.audioDecoder.ctx->sample_fmt, job.audioDecoder.ctx->sample_rate, 0, nullptr)
                 < 0
