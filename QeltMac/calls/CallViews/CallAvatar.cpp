@@ -41,7 +41,8 @@ QString CallAvatar::initials(const QString& name, int letters)
         const QString two = initialsOf(name);
         return two.isEmpty() ? QStringLiteral("?") : two;
     }
-    const QString text = trimmed(name);
+    // White space and line breaks only: a byte order mark is a character of the name.
+    const QString text = trimmedWhiteSpaceAndLineBreaks(name);
     if (text.isEmpty())
         return QStringLiteral("?");
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

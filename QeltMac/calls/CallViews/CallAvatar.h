@@ -31,8 +31,8 @@ struct CallAvatar {
     static constexpr double letterScale = 1.0;
     static constexpr double insetScale = 0.15;
 
-    // One letter: the first character of the trimmed name, upper-cased; otherwise the
-    // initials of the first two words; "?" when there is nothing.
+    // One letter: the first character of the name trimmed of white space and line breaks,
+    // upper-cased; otherwise the initials of the first two words; "?" when there is nothing.
     static QString initials(const QString& name, int letters);
     QString initials() const { return initials(name, letters); }
     // The address to load; none for none, an empty or refused address.

@@ -53,6 +53,10 @@ TEST(CallAvatar, InitialsWithOneOrTwoLetters)
     for (const Row& row : rows)
         EXPECT_EQ(CallAvatar::initials(QString::fromUtf8(row.name), row.letters), QString::fromUtf8(row.initials))
             << row.name << " " << row.letters;
+    // The name is trimmed of white space and line breaks only: a byte order mark is text.
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(CallAvatar::initials(QStringLiteral(" ") + mark + QStringLiteral("Анна"), 1), mark);
+    EXPECT_EQ(CallAvatar::initials(mark, 1), mark);
 }
 
 TEST(CallAvatar, PicturesComeFromTheServerOnlyAndNoAddressLoadsNothing)
