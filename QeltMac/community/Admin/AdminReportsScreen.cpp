@@ -138,6 +138,7 @@ public:
     {
         setObjectName(QStringLiteral("reportPicture"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
     QRect pictureRect() const
     {
@@ -158,7 +159,8 @@ protected:
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(pictureRect(), m_sheet.image());
         } else if (m_sheet.picture() == Picture::failed) {
-            const double side = KitIcons::boxFor(48);
+            // A 48-point symbol at the text scale.
+            const double side = KitIcons::boxFor(48 * ViewTheme::current().textScale());
             KitIcons::paint(p, QStringLiteral("photo"),
                             QRectF((width() - side) / 2, (height() - side) / 2, side, side),
                             withOpacity(colors.text, 0.75));

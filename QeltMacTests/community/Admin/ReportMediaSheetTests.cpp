@@ -2,6 +2,7 @@
 // and the resolution buttons lit under the pointer.
 
 #include "Admin/AdminReportsScreen.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 #include "ViewKit/Toast.h"
 #include "AdminStorePorts/AdminStorePorts.h"
 
@@ -231,6 +232,30 @@ TEST(ReportMediaSheet, AFailedPictureShowsTheSymbolAndNoAddressShowsNothingButDo
     EXPECT_EQ(bare.browserButton(), nullptr);
     EXPECT_NE(bare.doneButton(), nullptr);
     EXPECT_EQ(images.asked.size(), 1);
+}
+
+// The failure's "photo" symbol is 48 points at the text scale, centred in the area.
+TEST(ReportMediaSheet, AFailedPicturesSymbolGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    HeldImages images;
+    SourceScope scope(&images);
+    ReportMediaSheet sheet(report(photoReport), [] {});
+    sheet.resize(640, 560);
+    sheet.show();
+    images.deliverAll(QImage());
+    ASSERT_EQ(sheet.picture(), ReportMediaSheet::Picture::failed);
+    QWidget* area = sheet.pictureArea();
+    const KitColors& colors = theme.colors();
+    QColor ink = colors.text;
+    ink.setAlphaF(ink.alphaF() * 0.75);
+    const test::ClosestWeight drawn = test::closestWeight(area->grab().toImage(), QRectF(area->rect()).center(),
+                                                          QStringLiteral("photo"), 48 * 1.5, colors.surface, ink);
+    EXPECT_EQ(drawn.weight, KitIcons::Weight::regular);
+    EXPECT_LT(drawn.meanDiff, 1.0);
 }
 
 const QByteArray photoAndText = QByteArray(R"({"items":[)") + photoReport
