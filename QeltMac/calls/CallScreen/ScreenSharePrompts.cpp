@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallScreenPaint.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -19,7 +20,7 @@ public:
     SheetHeading(QString symbol, const QString& text, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
     {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(int(KitIcons::boxFor(18)) + 8, 0, 0, 0);
+        row->setContentsMargins(int(symbolBox()) + 8, 0, 0, 0);
         auto* label = new QLabel(text, this);
         label->setFont(callFont(18, QFont::DemiBold));
         label->setWordWrap(true);
@@ -31,13 +32,16 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double box = KitIcons::boxFor(18);
+        const double box = symbolBox();
         // The heading's symbol takes its label's semibold.
         KitIcons::paint(painter, m_symbol, QRectF(0, (height() - box) / 2, box, box), palette().color(QPalette::WindowText),
                         KitIcons::Weight::semibold);
     }
 
 private:
+    // The symbol keeps to its 18-point label at the text scale.
+    static double symbolBox() { return KitIcons::boxFor(18 * ViewTheme::current().textScale()); }
+
     const QString m_symbol;
 };
 

@@ -5,6 +5,7 @@
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
@@ -108,7 +109,8 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
     look.avatarRadius = 18;
     look.spacing = 12;
     look.markGap = 8;
-    look.markSide = 20;
+    // The kit's 18-point symbol, which the text scale does not change, and its 1-point rim.
+    look.markSide = KitIcons::boxFor(18) + 2;
     look.loginStyle = KitTextStyle::callout;
     look.nameLines = 2;
     m_list = new AddMembersList(m_rowsBox, look);

@@ -6,6 +6,7 @@
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 
@@ -34,6 +35,8 @@ ProtectedStoryMediaMac::ProtectedStoryMediaMac(StoryMediaLoader114* loader, Stat
         connect(m_loader, &StoryMediaLoader114::admissionChanged, this, &ProtectedStoryMediaMac::refresh);
         connect(m_loader, &QObject::destroyed, this, &ProtectedStoryMediaMac::refresh, Qt::QueuedConnection);
     }
+    // The failure text follows the text scale.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     refresh();
 }
 
@@ -130,10 +133,7 @@ void ProtectedStoryMediaMac::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (m_shows == Shows::failure) {
-        QFont font = p.font();
-        font.setPixelSize(15);
-        font.setWeight(QFont::DemiBold);
-        p.setFont(font);
+        p.setFont(ViewTheme::current().styleFont(KitTextStyle::body));
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, unavailableText);
         return;

@@ -1,4 +1,5 @@
 #include "CallScreen/FixedCallScreenControls.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallMoreMenu.h"
@@ -8,6 +9,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QKeySequence>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -385,6 +387,42 @@ TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
         denied.show();
         QTest::keyClick(&denied, key);
         EXPECT_EQ(closed, 1);
+    }
+}
+
+// The heading's symbol keeps to its 18-point title at the text scale, in both sheets.
+TEST(ScreenSharePrompts, TheHeadingsSymbolGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.6);
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    ScreenSharePromptView prompt([] {}, [] {});
+    ScreenShareDeniedView denied([] {});
+    struct Case {
+        QDialog* sheet;
+        QString heading;
+        QString symbol;
+    };
+    for (const Case& c : {Case{&prompt, ScreenSharePromptView::heading, QStringLiteral("rectangle.on.rectangle")},
+                          Case{&denied, ScreenShareDeniedView::heading, QStringLiteral("lock.rectangle")}}) {
+        SCOPED_TRACE(c.heading.toStdString());
+        c.sheet->show();
+        const QLabel* title = nullptr;
+        for (const QLabel* label : c.sheet->findChildren<QLabel*>())
+            if (label->text() == c.heading)
+                title = label;
+        ASSERT_NE(title, nullptr);
+        const QWidget* row = title->parentWidget();
+        const double side = KitIcons::boxFor(18 * 1.6);
+        const QPointF centre = QPointF(row->mapTo(c.sheet, QPoint(0, 0))) + QPointF(side / 2, row->height() / 2.0);
+        const QPalette palette = row->palette();
+        const test::ClosestWeight drawn = test::closestWeight(c.sheet->grab().toImage(), centre, c.symbol, 18 * 1.6,
+                                                              palette.color(QPalette::Window),
+                                                              palette.color(QPalette::WindowText));
+        EXPECT_EQ(drawn.weight, KitIcons::Weight::semibold);
+        EXPECT_LT(drawn.meanDiff, 1.0);
+        EXPECT_GE(title->x(), int(side));
     }
 }
 

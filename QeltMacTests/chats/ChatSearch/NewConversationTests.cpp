@@ -1,4 +1,5 @@
 #include "ViewFixture.h"
+#include "../../foundation/ViewKit/SymbolWeight.h"
 #include <QtWidgets/QLabel>
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/UserAvatar.h"
@@ -20,6 +21,7 @@
 #include "Harness/FocusByTab.h"
 #include "Harness/KitButtons.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -92,6 +94,30 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
     EXPECT_EQ(refreshes, 0);
     sheet.hide();
     EXPECT_EQ(refreshes, 1);
+}
+
+// A found person's mark is the kit's 18-point "circle" at the row's trailing end, and
+// stays 18 points at a larger text scale.
+TEST_F(NewChatSheetTest, TheSelectionMarkIsAnEighteenPointSymbolWhateverTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    AddMembersList& list = *sheet.peopleList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(list, u"u2"_qs).isValid(); }));
+    const QRect row = list.visualRect(personRow(list, u"u2"_qs));
+    const double side = KitIcons::boxFor(18);
+    const QPointF centre(row.right() + 1 - 8 - 8 - 1 - side / 2, QRectF(row).center().y());
+    const QImage shot = list.viewport()->grab().toImage();
+    const QColor ground = shot.pixelColor(int(centre.x()), row.top() + 1);
+    const test::ClosestWeight drawn =
+        test::closestWeight(shot, centre, u"circle"_qs, 18, ground, theme.colors().textSecondary);
+    EXPECT_LT(drawn.meanDiff, 1.0);
 }
 
 // The search sheets' chips keep the colours of the theme in force when it switches while a

@@ -7,9 +7,11 @@
 #include "Statuses/StatusPlaybackGate.h"
 #include "Statuses/StoryMediaLoader114.h"
 #include "VideoKit/MediaPlayer.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 
 namespace qelt {
@@ -252,6 +254,45 @@ TEST(ProtectedStoryMedia, AFailureWhileHiddenIsNotToldLater)
     EXPECT_EQ(rig.view->shows(), Shows::failure);
     EXPECT_TRUE(rig.gate.heard.isEmpty());
     EXPECT_EQ(rig.view->grab().toImage().isNull(), false);
+}
+
+// The rows of the white text's ink on black.
+int inkHeight(QWidget& view)
+{
+    const QImage shot = view.grab().toImage();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) > 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+TEST(ProtectedStoryMedia, TheFailureTextFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    Rig rig;
+    rig.loader.failedValue = true;
+    rig.make();
+    QPalette black = rig.view->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    rig.view->setPalette(black);
+    rig.view->setAutoFillBackground(true);
+    rig.show();
+    ASSERT_EQ(rig.view->shows(), Shows::failure);
+    const int usual = inkHeight(*rig.view);
+    ASSERT_GT(usual, 0);
+    theme.setTextScale(2.0);
+    const int doubled = inkHeight(*rig.view);
+    EXPECT_GT(doubled, usual * 1.6);
+    EXPECT_LT(doubled, usual * 2.4);
 }
 
 TEST(ProtectedStoryMedia, TheVideoGivesWayToThePictureAndLetsGoOfThePlayer)
