@@ -8,6 +8,7 @@
 #include "SecurityPages/SecurityForms.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -193,11 +194,14 @@ void SecurityPage::rebuildDevices()
         texts->setSpacing(2);
         QLabel* title = Parts::oneLine(device.title(), KitTextStyle::body, colors.text, row, QFont::DemiBold);
         title->setObjectName(QStringLiteral("deviceTitle"));
+        // The row speaks for its texts (its name below): they are not read again one by one.
+        setAccessibleHidden(title);
         texts->addWidget(title);
         const QString subtitle = device.subtitle(m_devices->zone());
         if (!subtitle.isEmpty()) {
             QLabel* line = Parts::oneLine(subtitle, KitTextStyle::footnote, withOpacity(colors.text, 0.75), row);
             line->setObjectName(QStringLiteral("deviceSubtitle"));
+            setAccessibleHidden(line);
             texts->addWidget(line);
         }
         h->addLayout(texts, 1);

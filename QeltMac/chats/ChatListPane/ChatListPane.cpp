@@ -260,7 +260,7 @@ void ChatListPane::buildHeader()
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setFixedSize(30, 30);
-    m_more->setIcon(KitIcons::drawnIcon(QStringLiteral("ellipsis"), 15, QSizeF(30, 30), colors.text));
+    m_more->setIcon(moreIcon());
     m_more->setIconSize(QSize(30, 30));
     m_moreMenu = new QMenu(m_more);
     m_more->setMenu(m_moreMenu);
@@ -331,6 +331,13 @@ void ChatListPane::buildContent()
     m_stack->addWidget(m_list);
 }
 
+QIcon ChatListPane::moreIcon()
+{
+    // The symbol is text of 15 points, so it grows with the text scale inside its fixed frame.
+    const ViewTheme& theme = ViewTheme::current();
+    return KitIcons::drawnIcon(QStringLiteral("ellipsis"), 15 * theme.textScale(), QSizeF(30, 30), theme.colors().text);
+}
+
 void ChatListPane::restyleHeader()
 {
     // Made in the theme of their day: a switch to dark at the scheduled hour left the
@@ -339,7 +346,7 @@ void ChatListPane::restyleHeader()
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::ButtonText, colors.text);
     m_title->setPalette(titlePalette);
-    m_more->setIcon(KitIcons::drawnIcon(QStringLiteral("ellipsis"), 15, QSizeF(30, 30), colors.text));
+    m_more->setIcon(moreIcon());
     QPalette rulePalette = m_rule->palette();
     rulePalette.setColor(QPalette::Window, colors.divider);
     m_rule->setPalette(rulePalette);

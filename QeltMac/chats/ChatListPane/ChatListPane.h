@@ -14,6 +14,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QIcon>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
@@ -144,6 +145,7 @@ protected:
 private:
     void buildHeader();
     void buildContent();
+    static QIcon moreIcon();
     void restyleHeader();
     void restyleList();
     QWidget* failurePage();

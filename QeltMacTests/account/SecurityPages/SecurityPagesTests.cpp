@@ -13,6 +13,7 @@
 #include "ViewKit/SettingsGroup.h"
 
 #include "Api/FakeExchange.h"
+#include "Harness/AccessibleTree.h"
 #include "Harness/TestTask.h"
 
 #include "Account/CurrentUserSource.h"
@@ -175,6 +176,26 @@ TEST_F(SecurityPagesTest, TheDeviceStoreLoadsKeepsAShownListAndEndsOneSessionByI
     EXPECT_EQ(store.devices().value()->front().session.id, QStringLiteral("s2"));
     EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions/a%2Fb%3Fc")), 2);
     EXPECT_TRUE(store.busyIds().isEmpty());
+}
+
+// A device row is one element to a reader, its title and second line in its name, with the
+// row's own "Выйти" beside it: the texts are not read a second time on their own.
+TEST_F(SecurityPagesTest, ADeviceRowIsReadAsOneElementWithItsButton)
+{
+    auto shown = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    const QList<QWidget*> rows = shown->deviceList()->findChildren<QWidget*>(QStringLiteral("deviceRow"));
+    ASSERT_EQ(rows.size(), 2);
+    QWidget* row = rows[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->isVisible(); }, 2000));
+    const QString subtitle = shown->devices().devices().value()->front().subtitle(shown->devices().zone());
+    ASSERT_FALSE(subtitle.isEmpty());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Ноутбук, ") + subtitle);
+    EXPECT_TRUE(test::accessibleNames(row, QAccessible::StaticText).isEmpty())
+        << test::dumpAccessibleTree(row).toStdString();
+    EXPECT_NE(test::findAccessible(row, QAccessible::Button, QStringLiteral("Выйти")), nullptr);
 }
 
 TEST_F(SecurityPagesTest, SigningOutEverywhereThatFailsSaysWhyAndStillReloads)

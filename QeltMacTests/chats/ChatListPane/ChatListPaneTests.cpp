@@ -2211,6 +2211,37 @@ TEST_F(PaneFixture, TheHeaderFollowsASwitchOfTheTheme)
     EXPECT_NE(more->icon().pixmap(QSize(30, 30)).toImage(), before);
 }
 
+// The more button's symbol is text of 15 points: it grows with the text scale in its frame.
+TEST_F(PaneFixture, TheMoreSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double scale = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(scale); });
+    theme.setTextScale(1);
+    makePane();
+    auto* more = pane->findChild<QToolButton*>(QStringLiteral("chatListMore"));
+    ASSERT_NE(more, nullptr);
+    // The width of the three dots' ink.
+    const auto inkColumns = [&] {
+        const QImage drawn = more->icon().pixmap(QSize(30, 30)).toImage();
+        int left = -1, right = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (drawn.pixelColor(x, y).alpha() > 128) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                    break;
+                }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    const int plain = inkColumns();
+    ASSERT_GT(plain, 6);
+    theme.setTextScale(1.5);
+    EXPECT_GE(inkColumns(), plain * 1.35);
+    EXPECT_EQ(more->size(), QSize(30, 30));
+}
+
 TEST_F(PaneFixture, ARowDrawnAgainAfterAThemeChangeLooksAsARowDrawnAfreshUnderIt)
 {
     ViewTheme& theme = ViewTheme::current();
