@@ -56,12 +56,9 @@ public:
         static const bool installed = (QAccessible::installFactory(factory), true);
         Q_UNUSED(installed);
         setObjectName(QStringLiteral("relativeChevron"));
-        fit();
-        // The colour follows the theme, the size the text scale.
-        connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
-            fit();
-            update();
-        });
+        setFixedWidth(4 + int(std::ceil(glyphSide())) + 12);
+        // The colour follows the theme.
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
     static QAccessibleInterface* factory(const QString&, QObject* object)
     {
@@ -82,9 +79,8 @@ protected:
     }
 
 private:
-    void fit() { setFixedWidth(4 + int(std::ceil(glyphSide())) + 12); }
-    // A symbol of 12 points, which grows with the text scale as the card's texts do.
-    static double glyphSide() { return KitIcons::boxFor(12 * ViewTheme::current().textScale()); }
+    // A fixed 12 points: unlike the card's texts, it does not follow the text scale.
+    static double glyphSide() { return KitIcons::boxFor(12); }
 };
 
 } // namespace

@@ -65,9 +65,9 @@ TEST(RelativeCard, TheMainAreaOpensThePencilEditsAndTheChevronDoesNothing)
     EXPECT_EQ(card->editButton()->toolTip(), QStringLiteral("Изменить: Иван Петров"));
 }
 
-// The trailing chevron is a symbol set in points like the card's texts: it grows with the
-// text scale, and its column with it.
-TEST(RelativeCard, TheChevronFollowsTheTextScale)
+// The trailing chevron is set at a fixed size: it keeps its size and its column when the
+// text scale changes, while the card's texts grow.
+TEST(RelativeCard, TheChevronKeepsItsSizeAcrossTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -90,9 +90,9 @@ TEST(RelativeCard, TheChevronFollowsTheTextScale)
     const int grownWidth = card->chevron()->width();
     theme.setTextScale(before);
     ASSERT_GT(base, 0);
-    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    EXPECT_EQ(grown, base);
     EXPECT_EQ(baseWidth, 4 + int(std::ceil(KitIcons::boxFor(12))) + 12);
-    EXPECT_EQ(grownWidth, 4 + int(std::ceil(KitIcons::boxFor(18))) + 12);
+    EXPECT_EQ(grownWidth, baseWidth);
 }
 
 TEST(RelativeCard, TheOutlineFollowsTheGenderTint)
