@@ -87,6 +87,9 @@ QList<TextLink> ChatLinks::find(const QString& text)
         return links;
     static const QString schemeMark = QStringLiteral("://");
     static const QString www = QStringLiteral("www.");
+    // Every candidate holds one of these: most messages have neither and skip the pattern.
+    if (!text.contains(schemeMark) && !text.contains(www, Qt::CaseInsensitive))
+        return links;
     auto it = candidatePattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
