@@ -402,6 +402,19 @@ protected:
 
     QStringList since(qsizetype from) const { return journal->mid(from); }
 
+    // Whether the condition comes to hold within a second: longer than what the start asks
+    // of the local server takes.
+    static bool withinASecond(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(1));
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
     TempHome home;
     TestServer server;
     UserDefaults defaults{UserDefaults::inMemory};
@@ -2152,7 +2165,6 @@ TEST_F(AppServicesTest, TheSignInsOtherFetchesGoAfterTheFirstFrame)
     startSignedOut();
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
-    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
     EXPECT_FALSE(journal->contains("themes.fetch"));
     EXPECT_TRUE(server.requests(version).isEmpty());
     services->firstFrame().open();
@@ -2160,6 +2172,23 @@ TEST_F(AppServicesTest, TheSignInsOtherFetchesGoAfterTheFirstFrame)
     EXPECT_TRUE(eventually([&] { return !server.requests(version).isEmpty(); }));
     themes->release.finish();
     EXPECT_TRUE(eventually([&] { return !server.requests(QStringLiteral("/api/reads/unread")).isEmpty(); }));
+}
+
+// The socket is no part of the kept list's first frame: it connects once the frame is out,
+// not with the sign-in.
+TEST_F(AppServicesTest, TheSocketConnectsOnceTheFirstFrameIsOut)
+{
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    EXPECT_FALSE(withinASecond([&] { return services->socket().isConnected(); }));
+    EXPECT_EQ(serverSockets(), 0);
+    services->firstFrame().open();
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    EXPECT_EQ(serverSockets(), 1);
+    EXPECT_FALSE(services->realtimeProblem());
 }
 
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the
