@@ -62,6 +62,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 Q_LOGGING_CATEGORY(lcServices, "ru.soluvan.qelt.services")
@@ -461,6 +462,15 @@ void AppServices::subscribe()
             return;
         m_listAhead = ChatListStore::readAhead(*m_chatStore, userId);
         m_listAheadSignIn = m_auth->generation();
+    };
+    // The first frame shows the stored user; the server's copy is asked for once it is out.
+    m_auth->beforeUserRefresh = [gate = QPointer<FirstFrameGate>(&m_firstFrame)] {
+        return [](QPointer<FirstFrameGate> gate) -> QCoro::Task<bool> {
+            if (gate && !gate->isOpen())
+                co_await gate->opened();
+            // The gate goes with the container.
+            co_return bool(gate);
+        }(gate);
     };
     // The disk cache belongs to the signed-in user.
     m_auth->subscribeUser(this, [this](const std::optional<User>& user) {

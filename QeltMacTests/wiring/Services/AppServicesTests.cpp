@@ -2191,6 +2191,30 @@ TEST_F(AppServicesTest, TheSocketConnectsOnceTheFirstFrameIsOut)
     EXPECT_FALSE(services->realtimeProblem());
 }
 
+// A start signed in with the stored user shows that user; the server's copy is asked for
+// once the window's first frame is out.
+TEST_F(AppServicesTest, ARestoredSignInAsksForTheServersUserAfterTheFirstFrame)
+{
+    const QString me = QStringLiteral("/api/users/me");
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    services.reset();
+
+    build();
+    services->firstFrame().hold();
+    const auto asked = server.requests(me).size();
+    services->beginStart();
+    KeychainQueue::start([] {}).get();
+    runTask(services->start());
+    ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::authenticated; }));
+    ASSERT_TRUE(services->auth().user());
+    EXPECT_EQ(services->auth().user()->id, QStringLiteral("u1"));
+    EXPECT_FALSE(withinASecond([&] { return server.requests(me).size() > asked; }));
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return server.requests(me).size() > asked; }));
+}
+
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the
 // one of the account that left is gone instead of counting for the next.
 TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
