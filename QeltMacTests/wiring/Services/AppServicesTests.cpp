@@ -2215,6 +2215,22 @@ TEST_F(AppServicesTest, ARestoredSignInAsksForTheServersUserAfterTheFirstFrame)
     EXPECT_TRUE(eventually([&] { return server.requests(me).size() > asked; }));
 }
 
+// The connectivity probe's verdict is no part of the first frame: the sign-in's probe is
+// sent once the frame is out.
+TEST_F(AppServicesTest, TheConnectivityProbeGoesOnceTheFirstFrameIsOut)
+{
+    const QString probed = QStringLiteral("/api/app/version");
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(services->connectivity().socketExpected());
+    EXPECT_FALSE(withinASecond([&] { return !server.requests(probed).isEmpty(); }));
+    EXPECT_EQ(services->connectivity().status(), NetStatus::connecting);
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return !server.requests(probed).isEmpty(); }));
+}
+
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the
 // one of the account that left is gone instead of counting for the next.
 TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
