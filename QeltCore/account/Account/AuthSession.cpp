@@ -215,6 +215,12 @@ QCoro::Task<void> AuthSession::runBootstrap()
         if (onInstallationEpochRestore077)
             onInstallationEpochRestore077(stored->id, [](bool) {});
         const quint64 signedIn = m_generation;
+        if (beforeUserRefresh) {
+            QPointer<AuthSession> self(this);
+            const bool refresh = co_await beforeUserRefresh();
+            if (!self || !refresh || m_generation != signedIn)
+                co_return;
+        }
         const std::optional<User> fresh = co_await reloadUser();
         if (fresh && m_generation == signedIn && m_user && fresh->id == m_user->id)
             setUser(*fresh);

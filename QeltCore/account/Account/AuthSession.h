@@ -143,6 +143,9 @@ public:
     std::function<void(const QString& userId)> onRestoringUser;
     // When the login epoch of a user restored at launch is wanted.
     std::function<void(const QString& userId, std::function<void(bool)> completion)> onInstallationEpochRestore077;
+    // Awaited after a restore at launch has signed in with the stored user, before the
+    // server's copy is asked for; false leaves the stored user as it is.
+    std::function<QCoro::Task<bool>()> beforeUserRefresh;
 
     // Shown when a sign-in's tokens cannot be kept in the keychain (locked, its prompt
     // dismissed, no answer): the user is not signed in.

@@ -150,7 +150,12 @@ void AccountSession::switchOn()
             auto starting = account.guard(installation->start());
             co_await std::move(starting);
         }(installation, account);
-    m_host.connectRealtime(m_scope.lifetime());
+    // The socket's set-up is no part of the kept list's first frame: it connects just after,
+    // and the list catches up on what came meanwhile once it is connected.
+    s.firstFrame().deferring(&s, [this, account] {
+        if (account.alive())
+            m_host.connectRealtime(account);
+    })();
     s.presence().setActive(s.appIsActive());
     m_scope.outbox().start();
     s.community().start();

@@ -62,6 +62,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 Q_LOGGING_CATEGORY(lcServices, "ru.soluvan.qelt.services")
@@ -189,7 +190,19 @@ AppServices::AppServices(Options options, QObject* parent)
     if (prefix.isValid() && !prefix.host().isEmpty()) {
         QUrl version = prefix;
         version.setPath(version.path() + QStringLiteral("/app/version"));
-        probe = ConnectivityHTTPProbe::make(version, std::chrono::milliseconds(3000), 4096);
+        // Asked once the window's first frame is out: that frame shows no verdict of it, and the
+        // request's making held its paint.
+        probe = [asked = ConnectivityHTTPProbe::make(version, std::chrono::milliseconds(3000), 4096),
+                 gate = QPointer<FirstFrameGate>(&m_firstFrame)] {
+            return [](ConnectivityProbe asked, QPointer<FirstFrameGate> gate) -> QCoro::Task<ConnectivityProbeResult> {
+                if (gate && !gate->isOpen())
+                    co_await gate->opened();
+                // The gate goes with the container, which takes no verdict any more.
+                if (!gate)
+                    co_return ConnectivityProbeResult{};
+                co_return co_await asked();
+            }(asked, gate);
+        };
     }
     m_connectivity = std::make_unique<ConnectivityStatus>(m_socket.get(), m_net, std::move(probe),
                                                           [] { return Date::now(); }, true,
@@ -461,6 +474,15 @@ void AppServices::subscribe()
             return;
         m_listAhead = ChatListStore::readAhead(*m_chatStore, userId);
         m_listAheadSignIn = m_auth->generation();
+    };
+    // The first frame shows the stored user; the server's copy is asked for once it is out.
+    m_auth->beforeUserRefresh = [gate = QPointer<FirstFrameGate>(&m_firstFrame)] {
+        return [](QPointer<FirstFrameGate> gate) -> QCoro::Task<bool> {
+            if (gate && !gate->isOpen())
+                co_await gate->opened();
+            // The gate goes with the container.
+            co_return bool(gate);
+        }(gate);
     };
     // The disk cache belongs to the signed-in user.
     m_auth->subscribeUser(this, [this](const std::optional<User>& user) {

@@ -402,6 +402,19 @@ protected:
 
     QStringList since(qsizetype from) const { return journal->mid(from); }
 
+    // Whether the condition comes to hold within a second: longer than what the start asks
+    // of the local server takes.
+    static bool withinASecond(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(std::chrono::seconds(1));
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
     TempHome home;
     TestServer server;
     UserDefaults defaults{UserDefaults::inMemory};
@@ -2152,7 +2165,6 @@ TEST_F(AppServicesTest, TheSignInsOtherFetchesGoAfterTheFirstFrame)
     startSignedOut();
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
-    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
     EXPECT_FALSE(journal->contains("themes.fetch"));
     EXPECT_TRUE(server.requests(version).isEmpty());
     services->firstFrame().open();
@@ -2160,6 +2172,63 @@ TEST_F(AppServicesTest, TheSignInsOtherFetchesGoAfterTheFirstFrame)
     EXPECT_TRUE(eventually([&] { return !server.requests(version).isEmpty(); }));
     themes->release.finish();
     EXPECT_TRUE(eventually([&] { return !server.requests(QStringLiteral("/api/reads/unread")).isEmpty(); }));
+}
+
+// The socket is no part of the kept list's first frame: it connects once the frame is out,
+// not with the sign-in.
+TEST_F(AppServicesTest, TheSocketConnectsOnceTheFirstFrameIsOut)
+{
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    EXPECT_FALSE(withinASecond([&] { return services->socket().isConnected(); }));
+    EXPECT_EQ(serverSockets(), 0);
+    services->firstFrame().open();
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    EXPECT_EQ(serverSockets(), 1);
+    EXPECT_FALSE(services->realtimeProblem());
+}
+
+// A start signed in with the stored user shows that user; the server's copy is asked for
+// once the window's first frame is out.
+TEST_F(AppServicesTest, ARestoredSignInAsksForTheServersUserAfterTheFirstFrame)
+{
+    const QString me = QStringLiteral("/api/users/me");
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    services.reset();
+
+    build();
+    services->firstFrame().hold();
+    const auto asked = server.requests(me).size();
+    services->beginStart();
+    KeychainQueue::start([] {}).get();
+    runTask(services->start());
+    ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::authenticated; }));
+    ASSERT_TRUE(services->auth().user());
+    EXPECT_EQ(services->auth().user()->id, QStringLiteral("u1"));
+    EXPECT_FALSE(withinASecond([&] { return server.requests(me).size() > asked; }));
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return server.requests(me).size() > asked; }));
+}
+
+// The connectivity probe's verdict is no part of the first frame: the sign-in's probe is
+// sent once the frame is out.
+TEST_F(AppServicesTest, TheConnectivityProbeGoesOnceTheFirstFrameIsOut)
+{
+    const QString probed = QStringLiteral("/api/app/version");
+    build();
+    services->firstFrame().hold();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(services->connectivity().socketExpected());
+    EXPECT_FALSE(withinASecond([&] { return !server.requests(probed).isEmpty(); }));
+    EXPECT_EQ(services->connectivity().status(), NetStatus::connecting);
+    services->firstFrame().open();
+    EXPECT_TRUE(eventually([&] { return !server.requests(probed).isEmpty(); }));
 }
 
 // Each sign-in has a list of its own: the badge and the tray follow the new one, and the

@@ -307,17 +307,19 @@ protected:
 } // namespace
 
 // The sign-in's ask for the missed calls and the rail's wait for the first frame, and go
-// as one once it is out; after it each ask goes at once. The socket's connection asks
-// for its own, whatever the frame.
+// as one once it is out; after it each ask goes at once. The socket, which connects once
+// the frame is out, asks for its own.
 TEST_F(CallCenterFirstFrameTest, TheMissedCallsAreAskedOnceAfterTheFirstFrame)
 {
-    ASSERT_TRUE(waitConnected(app->services->socket()));
-    ASSERT_TRUE(waitUntil([&] { return missedAsks() >= 1; }));
     center().refreshMissed();
     QTest::qWait(50);
-    EXPECT_EQ(missedAsks(), 1) << "only the connection's";
+    EXPECT_EQ(missedAsks(), 0);
+    EXPECT_FALSE(app->services->socket().isConnected());
     app->services->firstFrame().open();
+    ASSERT_TRUE(waitConnected(app->services->socket()));
     ASSERT_TRUE(waitUntil([&] { return missedAsks() == 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(missedAsks(), 2) << "the frame's one and the connection's";
     center().refreshMissed();
     ASSERT_TRUE(waitUntil([&] { return missedAsks() == 3; }));
     QTest::qWait(50);

@@ -71,7 +71,8 @@ public:
     SignedInApp(const SignedInApp&) = delete;
     SignedInApp& operator=(const SignedInApp&) = delete;
 
-    // Starts the container and signs in, until the main view shows and the socket is up.
+    // Starts the container and signs in, until the main view shows and the socket is up; the
+    // socket only once the window's first frame is out, so not while the test holds it.
     ::testing::AssertionResult signIn(const QString& login, const QString& password)
     {
         runTask(services->start());
@@ -81,7 +82,7 @@ public:
             return ::testing::AssertionFailure() << "the login failed";
         if (!waitUntil([&] { return view->page() == RootPage::main; }, patience))
             return ::testing::AssertionFailure() << "the main view did not come";
-        if (!waitUntil([&] { return services->socket().isConnected(); }, patience))
+        if (services->firstFrame().isOpen() && !waitUntil([&] { return services->socket().isConnected(); }, patience))
             return ::testing::AssertionFailure() << "the socket did not connect";
         return ::testing::AssertionSuccess();
     }

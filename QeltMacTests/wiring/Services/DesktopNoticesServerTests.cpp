@@ -321,6 +321,9 @@ TEST_F(DesktopNoticesServerTest, ANoticeWhileTheFirstFrameIsAwaitedIsTitledFromT
     runTask(app->services->signOut());
     app->services->firstFrame().hold();
     ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    // The window's activation, which can come before its first frame, connects the socket.
+    app->services->didBecomeActive();
+    ASSERT_TRUE(waitUntil([&] { return app->services->socket().isConnected(); }, patience));
     ASSERT_TRUE(waitUntil([&] {
         ChatListPort* list = app->services->chatList();
         if (!list)
