@@ -108,7 +108,8 @@ bool NotificationAvatarSnapshot064::originalAlertIdentityVisible(const JSONValue
         return false;
     if (utf8Size(title) > 1024 || utf8Size(body) > 16384)
         return false;
-    const QString t = trimmed(title);
+    // The platform's white space and line breaks: a byte order mark stays part of the title.
+    const QString t = trimmedWhiteSpaceAndLineBreaks(title);
     if (t.isEmpty())
         return false;
     const bool bodyNamed = body.startsWith(name + QStringLiteral(": ")) || body.startsWith(name + QStringLiteral(":\n"));
@@ -125,7 +126,7 @@ bool NotificationAvatarSnapshot064::originalAlertIdentityVisible(const JSONValue
     if (const JSONValue* chatName = payload.find(u"chatName")) {
         if (chatName->kind() != JSONValue::Kind::String || chatName->stringValue()->isEmpty())
             return false;
-        return t == trimmed(*chatName->stringValue()) && bodyNamed;
+        return t == trimmedWhiteSpaceAndLineBreaks(*chatName->stringValue()) && bodyNamed;
     }
     return bodyNamed;
 }

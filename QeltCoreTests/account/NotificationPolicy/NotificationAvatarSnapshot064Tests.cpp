@@ -28,6 +28,17 @@ TEST(NotificationAvatarSnapshot064, OriginalAlertIdentityVisible)
     const std::vector<std::pair<Row, QByteArray>> rows{
         {{"direct, title is the name with blanks", QStringLiteral("  Аня "), QStringLiteral("привет"), true}, plain},
         {{"direct, title is more than the name", QStringLiteral("Аня пишет"), QStringLiteral("привет"), false}, plain},
+        {{"direct, title is the name between line breaks", QStringLiteral("\nАня\r\n"), QStringLiteral("привет"), true},
+         plain},
+        // White space and line breaks only: a byte order mark is part of the title.
+        {{"direct, a byte order mark before the name", QStringLiteral("\uFEFFАня"), QStringLiteral("привет"), false},
+         plain},
+        {{"family, a byte order mark after the chat's title", QStringLiteral("Семья\uFEFF"), QStringLiteral("Аня: привет"),
+          false},
+         QByteArray(R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"family","chatName":"Семья"})")},
+        {{"family, a byte order mark after the chat name", QStringLiteral("Семья"), QStringLiteral("Аня: привет"), false},
+         QByteArray("{\"type\":\"message\",\"senderId\":\"u1\",\"senderName\":\"Аня\",\"chatType\":\"family\","
+                    "\"chatName\":\"Семья\xEF\xBB\xBF\"}")},
         {{"hiding keys that let it go on", QStringLiteral("Аня"), QStringLiteral("привет"), true},
          with(direct, R"(,"hidePreview":false,"previewHidden":0,"privacyHidden":"FALSE")")},
         {{"a hiding string", QStringLiteral("Аня"), QStringLiteral("привет"), false},

@@ -143,9 +143,10 @@ TEST(ContactNamesSnapshot, SenderLines)
         {"direct, titled with the sender between spaces and line breaks",
          R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})", " Аня\n", "привет",
          QStringLiteral("Мама")},
+        // The mark is part of the title, so the alert does not show the sender by name: it stays as sent.
         {"direct, a byte order mark before the sender's name",
          R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})", QStringLiteral("\uFEFFАня"),
-         "привет", QStringLiteral("Мама · \uFEFFАня")},
+         "привет", std::nullopt},
         {"group", R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"group"})", "Дача", "Аня: привет",
          QStringLiteral("Мама · Дача")},
         {"a call", R"({"type":"call","callerId":"u1","callerName":"Аня"})", "Аня", "x", std::nullopt},

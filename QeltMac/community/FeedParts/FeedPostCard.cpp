@@ -303,9 +303,13 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
     painter.drawText(QRectF(m_name.left(), m_name.top() + nameMetrics.height() + 2, m_width, m_name.height()),
                      Qt::AlignLeft | Qt::AlignTop,
                      FeedPresentation::relativeTime(m_input.post.createdAt, now, QTimeZone::systemTimeZone()));
-    if (!m_menu.isNull())
-        KitIcons::paint(painter, QStringLiteral("ellipsis"), m_menu.adjusted(6, 6, -6, -6), colors.textSecondary,
-                        KitIcons::Weight::semibold);
+    if (!m_menu.isNull()) {
+        // A 15-point symbol at the text scale, centred in its fixed frame.
+        const double glyph = KitIcons::boxFor(15 * ViewTheme::current().textScale());
+        KitIcons::paint(painter, QStringLiteral("ellipsis"),
+                        QRectF(m_menu.center().x() - glyph / 2, m_menu.center().y() - glyph / 2, glyph, glyph),
+                        colors.textSecondary, KitIcons::Weight::semibold);
+    }
 
     if (m_postText)
         m_postText->paint(painter, m_textRect.topLeft(), colors, colors.text, kitColor(colors.palette.systemTint()),

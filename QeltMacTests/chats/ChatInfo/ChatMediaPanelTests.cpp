@@ -1,6 +1,7 @@
 #include "ChatInfo/ChatMediaPanel.h"
 
 #include "ChatInfo/MediaFavorites.h"
+#include "Harness/InkHeight.h"
 #include "MediaPanelFixture.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -353,6 +354,43 @@ TEST_F(MediaPanelTest, AVideosPlaySymbolCastsASoftShadowAllRound)
     EXPECT_GT(deepest, 0.02);
     // The disc covers the shadow's edge, where a blur is at half: outside it, less than that.
     EXPECT_LT(deepest, 0.33 * 0.45);
+}
+
+// The play symbol (26 points) and a row's symbol (15 points) grow with the text scale, while
+// the cell and the 34-point tile keep their size.
+TEST_F(MediaPanelTest, TheSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto store = storeWith({chatMessage(u"v"_qs, at(2024, 2, 1), {attachment(u"video"_qs, u"/v.mp4"_qs)}),
+                                  chatMessage(u"f"_qs, at(2024, 1, 1), {attachment(u"file"_qs, u"/x.pdf"_qs)})});
+    // The painted heights of the play symbol in the video's cell and of the row's symbol in its tile.
+    const auto heights = [&](double scale) {
+        theme.setTextScale(scale);
+        ShownPanel shown(mediaContext, store.get(), false);
+        shown.canvas().viewport()->repaint();
+        QImage face = shown.canvas().viewport()->grab().toImage();
+        face.setDevicePixelRatio(1);
+        // The disc with its shadow: what differs from the card.
+        const QColor card = ViewTheme::current().colors().card;
+        const int disc = inkedRows(shown.canvas().layout().cells[0].rect.toAlignedRect() & face.rect(),
+                                   [&](int x, int y) { return !nearColour(face.pixelColor(x, y), card, 30); });
+        shown.panel.setTab(Tab::docs);
+        shown.canvas().viewport()->repaint();
+        face = shown.canvas().viewport()->grab().toImage();
+        face.setDevicePixelRatio(1);
+        const QRectF row = shown.canvas().layout().rows[0].rect;
+        const QRect tile = QRectF(row.left(), row.top(), 12 + 34 + 6, row.height()).toAlignedRect();
+        const int symbol = inkHeight(face, tile, ViewTheme::current().colors().primary, 30);
+        return std::pair{disc, symbol};
+    };
+    const auto [disc, symbol] = heights(1.0);
+    const auto [largeDisc, largeSymbol] = heights(1.6);
+    ASSERT_GT(disc, 10);
+    ASSERT_GT(symbol, 6);
+    EXPECT_NEAR(double(largeDisc) / disc, 1.6, 0.25);
+    EXPECT_NEAR(double(largeSymbol) / symbol, 1.6, 0.25);
 }
 
 TEST_F(MediaPanelTest, CellsAskTheApplicationWhichPictureToLoadAndLoadNoneItRefuses)

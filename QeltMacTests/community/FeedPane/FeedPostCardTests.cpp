@@ -443,6 +443,46 @@ TEST(FeedPostCard, TheCountSymbolsFollowTheTextScale)
     EXPECT_NEAR(double(large) / plain, 2.0, 0.25);
 }
 
+// The actions menu's symbol is a 15-point one: it grows with the text scale, while its frame
+// stays 28 square.
+TEST(FeedPostCard, TheActionsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    // The painted width of the dots, around the frame (a larger symbol may reach past it).
+    const auto dotsWidth = [&](double scale) {
+        theme.setTextScale(scale);
+        FeedPostCardInput input;
+        input.post = post("null", "");
+        input.canReport = true;
+        const FeedPostCardLayout card(input, 500);
+        EXPECT_EQ(card.menuRect().size(), QSizeF(28, 28));
+        QImage image(500, int(card.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            card.paint(painter, {}, colors, [](const QUrl&) { return QImage(); }, Date::now());
+        }
+        const QRect area = card.menuRect().adjusted(-10, -10, 10, 10).toAlignedRect() & image.rect();
+        int left = -1, right = -1;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (test::nearColour(image.pixelColor(x, y), colors.textSecondary)) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                    break;
+                }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    const int plain = dotsWidth(1.0);
+    const int large = dotsWidth(2.0);
+    ASSERT_GT(plain, 8);
+    EXPECT_NEAR(double(large) / plain, 2.0, 0.3);
+}
+
 // A post's text is selected as text is: a drag selects what it passes (and opens no link it
 // began on), a double click a word, Ctrl+C copies it, and a click elsewhere lets it go.
 TEST(FeedPostList, APostsTextIsSelectedByDragOrDoubleClickAndCopied)
