@@ -80,7 +80,7 @@ QLineEdit* lineEdit(QWidget* parent)
 
 double EditProfilePane::dateSymbolSide()
 {
-    return KitIcons::boxFor(15 * ViewTheme::current().textScale());
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
 }
 
 EditProfilePane::EditProfilePane(std::shared_ptr<ProfileEditPort> store, std::function<void()> saved, QWidget* parent)

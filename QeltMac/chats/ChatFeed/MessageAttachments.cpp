@@ -321,16 +321,18 @@ QFont fileNameFont(const FeedStyle& style)
     return f;
 }
 
-double FileRowParts::textWidth(double rowWidth)
+double FileRowParts::markSide(const FeedStyle& style) { return fileMarkSide * style.textScale; }
+
+double FileRowParts::textWidth(double rowWidth, const FeedStyle& style)
 {
-    return std::max(1.0, rowWidth - 2 * fileRowPadding - fileIconSide - fileIconSpacing - fileMarkGap - fileMarkSide);
+    return std::max(1.0, rowWidth - 2 * fileRowPadding - fileIconSide - fileIconSpacing - fileMarkGap - markSide(style));
 }
 
 double FileRowParts::height(int nameLines, bool sized, const FeedStyle& style)
 {
     const double text = std::max(1, nameLines) * feedLineHeight(fileNameFont(style))
         + (sized ? fileLineSpacing + feedLineHeight(style.caption) : 0);
-    return 2 * fileRowPadding + std::max({fileIconSide, fileMarkSide, text});
+    return 2 * fileRowPadding + std::max({fileIconSide, markSide(style), text});
 }
 
 FileRowParts FileRowParts::of(const AttachmentTile& t, const FeedStyle& style)
@@ -338,8 +340,8 @@ FileRowParts FileRowParts::of(const AttachmentTile& t, const FeedStyle& style)
     const QRectF r = t.rect;
     FileRowParts parts;
     parts.icon = QRectF(r.left() + fileRowPadding, r.center().y() - fileIconSide / 2, fileIconSide, fileIconSide);
-    parts.mark = QRectF(r.right() - fileRowPadding - fileMarkSide, r.center().y() - fileMarkSide / 2, fileMarkSide,
-                        fileMarkSide);
+    const double mark = markSide(style);
+    parts.mark = QRectF(r.right() - fileRowPadding - mark, r.center().y() - mark / 2, mark, mark);
     const double nameLine = feedLineHeight(fileNameFont(style));
     const double nameHeight = std::max<qsizetype>(1, t.lines.size()) * nameLine;
     const double sizeHeight = t.detail.isEmpty() ? 0 : fileLineSpacing + feedLineHeight(style.caption);
@@ -396,7 +398,7 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
         // One width for every file row, so a column of files reads as one list; the
         // height follows the name's lines.
         const double rowWidth = std::min(width, fileRowWidth);
-        t.lines = WrappedLines::of(t.title, fileNameFont(style), FileRowParts::textWidth(rowWidth), fileNameLines,
+        t.lines = WrappedLines::of(t.title, fileNameFont(style), FileRowParts::textWidth(rowWidth, style), fileNameLines,
                                    Qt::ElideMiddle)
                       .lines;
         t.rect = QRectF(0, y, rowWidth, FileRowParts::height(int(t.lines.size()), !t.detail.isEmpty(), style));
@@ -733,17 +735,20 @@ void playCircle(QPainter& p, const QRectF& circle, double opacity, bool shadow)
     p.restore();
 }
 
-// The caption along a video's foot, 8 in from its edges: the camera, 4 apart, then the
-// text cut in the middle; white at 90 % over a soft dark shadow.
-void videoCaptionRow(QPainter& p, const QRectF& tile, const QString& text, const QFont& font)
+// The caption along a video's foot, 8 in from its edges: the camera (a symbol of the system
+// font, at the text scale), 4 apart, then the text cut in the middle; white at 90 % over a
+// soft dark shadow.
+void videoCaptionRow(QPainter& p, const QRectF& tile, const QString& text, const FeedStyle& style)
 {
     using namespace AttachmentRules;
+    const QFont& font = style.caption;
     const double line = feedLineHeight(font);
-    const QRectF row(tile.left() + videoCaptionPadding, tile.bottom() - videoCaptionPadding - line,
-                     tile.width() - 2 * videoCaptionPadding, line);
-    const QRectF symbol(row.left(), row.center().y() - videoCaptionSymbol / 2, videoCaptionSymbol, videoCaptionSymbol);
+    const double camera = videoCaptionSymbol * style.textScale;
+    const QRectF row(tile.left() + videoCaptionPadding, tile.bottom() - videoCaptionPadding - std::max(line, camera),
+                     tile.width() - 2 * videoCaptionPadding, std::max(line, camera));
+    const QRectF symbol(row.left(), row.center().y() - camera / 2, camera, camera);
     const QRectF label(symbol.right() + videoCaptionSpacing, row.top(),
-                       std::max(0.0, row.right() - symbol.right() - videoCaptionSpacing), line);
+                       std::max(0.0, row.right() - symbol.right() - videoCaptionSpacing), row.height());
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, label.width());
     p.save();
     p.setFont(font);
@@ -768,7 +773,7 @@ void paintFileRow(QPainter& p, const AttachmentTile& t, const QColor& ink, const
     QPainterPath card;
     card.addRoundedRect(r, 8, 8);
     p.fillPath(card, feedOver(withOpacity(ink, hovered ? fileHoverShade : fileShade), fill));
-    KitIcons::paint(p, FileRowParts::markSymbol, centredSquare(parts.mark, KitIcons::boxFor(fileMarkSide)),
+    KitIcons::paint(p, FileRowParts::markSymbol, centredSquare(parts.mark, KitIcons::boxFor(parts.mark.width())),
                     withOpacity(ink, hovered ? fileHoverMark : fileMark));
     const QRectF tile = parts.icon;
     if (const QIcon icon = fileIcon(t.title); !icon.isNull()) {
@@ -878,12 +883,12 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             p.restore();
             // A local video under its upload ring shows only the ring.
             if (t.kind == AttachmentTile::Kind::video && !t.ring) {
-                // A local video's play symbol is set in the system font, at the text scale.
-                const double side = std::min({t.local ? localVideoPlaySide * style.textScale : videoPlaySide,
+                // The play symbol is set in the system font, at the text scale.
+                const double side = std::min({(t.local ? localVideoPlaySide : videoPlaySide) * style.textScale,
                                               r.width() - 8, r.height() - 8});
                 playCircle(p, centredSquare(r, side), t.local ? 0.9 : 1.0, !t.local);
                 if (!t.detail.isEmpty())
-                    videoCaptionRow(p, r, t.detail, style.caption);
+                    videoCaptionRow(p, r, t.detail, style);
             }
             break;
         }

@@ -209,8 +209,10 @@ struct FileRowParts {
     QRectF mark;
     static inline const QString markSymbol = QStringLiteral("arrow.down.circle");
     static FileRowParts of(const AttachmentTile& tile, const FeedStyle& style);
+    // The download mark is a symbol of the system font: it grows with the text scale.
+    static double markSide(const FeedStyle& style);
     // The width left to the name in a row of `rowWidth`, and the row's height.
-    static double textWidth(double rowWidth);
+    static double textWidth(double rowWidth, const FeedStyle& style);
     static double height(int nameLines, bool sized, const FeedStyle& style);
 };
 

@@ -34,6 +34,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -41,12 +43,21 @@ QTimeZone zone() { return QTimeZone::systemTimeZone(); }
 QDateTime toQt(Date d) { return QDateTime::fromMSecsSinceEpoch(d.microsecondsSinceEpoch / 1000, zone()); }
 Date fromQt(const QDateTime& value) { return Date{value.toMSecsSinceEpoch() * 1000}; }
 
-// The button's symbol in a colour of the theme in force, redrawn when the theme changes.
+// The button's symbol in a colour of the theme in force, set in the system font at the text
+// scale, redrawn when the theme changes. A symbol beside a text grows its room with it; one
+// in a fixed frame keeps the frame.
+enum class IconRoom { fixed, grows };
 void drawThemedIcon(QAbstractButton* button, const QString& symbol, double pointSize, QSizeF canvas,
-                    QColor KitColors::*role, KitIcons::Weight weight = KitIcons::Weight::regular)
+                    QColor KitColors::*role, KitIcons::Weight weight = KitIcons::Weight::regular,
+                    IconRoom room = IconRoom::fixed)
 {
-    auto draw = [button, symbol, pointSize, canvas, role, weight] {
-        button->setIcon(KitIcons::drawnIcon(symbol, pointSize, canvas, ViewTheme::current().colors().*role, weight));
+    auto draw = [button, symbol, pointSize, canvas, role, weight, room] {
+        const double scale = ViewTheme::current().textScale();
+        const QSizeF size = room == IconRoom::grows ? QSizeF(std::round(canvas.width() * scale),
+                                                             std::round(canvas.height() * scale))
+                                                    : canvas;
+        button->setIconSize(size.toSize());
+        button->setIcon(KitIcons::drawnIcon(symbol, pointSize * scale, size, ViewTheme::current().colors().*role, weight));
     };
     draw();
     QObject::connect(&ViewTheme::current(), &ViewTheme::changed, button, draw);
@@ -225,7 +236,8 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     add->setFlat(true);
     add->setMinimumHeight(30);
     followTextStyle(add, KitTextStyle::body, QFont::Medium);
-    drawThemedIcon(add, QStringLiteral("plus"), 14, QSizeF(16, 16), &KitColors::sectionTint, KitIcons::Weight::medium);
+    drawThemedIcon(add, QStringLiteral("plus"), 14, QSizeF(16, 16), &KitColors::sectionTint, KitIcons::Weight::medium,
+                   IconRoom::grows);
     auto inkAdd = [add] {
         QPalette addInk = add->palette();
         addInk.setColor(QPalette::ButtonText, ViewTheme::current().colors().sectionTint);

@@ -20,6 +20,8 @@ constexpr int shadowMargin = 6;
 constexpr int shadowOffset = 3;
 // The symbol before the title, as the system font draws it at this size.
 constexpr double symbolPoints = 14;
+// A symbol of the system font grows with the text scale, as the title does.
+double symbolBox() { return KitIcons::boxFor(symbolPoints * ViewTheme::current().textScale()); }
 } // namespace
 
 double SectionMetrics::cardWidth(double paneWidth, double maxWidth)
@@ -123,8 +125,7 @@ QSize SectionActionButton::sizeHint() const
 {
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::headline);
     const double label = QFontMetricsF(font).horizontalAdvance(text());
-    const double width = 2 * SectionMetrics::actionPadding + KitIcons::boxFor(symbolPoints) + SectionMetrics::actionSpacing
-        + label;
+    const double width = 2 * SectionMetrics::actionPadding + symbolBox() + SectionMetrics::actionSpacing + label;
     // No padding above and below the label: only the minimum height gives the pill its room.
     const double height = std::max(SectionMetrics::actionMinHeight, QFontMetricsF(font).height());
     return QSize(int(std::ceil(width)) + 2 * shadowMargin, int(std::ceil(height)) + 2 * shadowMargin + shadowOffset);
@@ -194,7 +195,7 @@ void SectionActionButton::paintEvent(QPaintEvent*)
     pill.addRoundedRect(c, radius, radius);
     p.fillPath(pill, withOpacity(colors.primary, fillOpacity()));
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::headline);
-    const double symbol = KitIcons::boxFor(symbolPoints);
+    const double symbol = symbolBox();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
     const double contentWidth = symbol + SectionMetrics::actionSpacing + textWidth;
     double x = c.center().x() - contentWidth / 2;

@@ -6,6 +6,7 @@
 #include "Harness/AccessibleTree.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SocialPill.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -173,6 +174,14 @@ TEST_F(EditProfilePaneTest, TheDateButtonsSymbolsFollowTheTextScale)
     ASSERT_GT(base, 0);
     EXPECT_GT(grown, base * 1.25) << base << " -> " << grown;
     EXPECT_EQ(button->size(), QSize(260, 34));
+    // Set in the date's own body text, not a point larger.
+    for (const double scale : {1.0, 1.4}) {
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(EditProfilePane::dateSymbolSide(),
+                         KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale))
+            << scale;
+    }
+    theme.setTextScale(before);
 }
 
 TEST_F(EditProfilePaneTest, ASaveToastsThenItsPageGoesOnceAndAFailureKeepsTheEdits)

@@ -2173,4 +2173,55 @@ TEST(ChatFeedAttachments, AFailedPicturesMarkFollowsTheTextScale)
     EXPECT_GE(large, usual * 4 / 3);
 }
 
+
+// The sent video's play mark, its caption's camera and a file row's download mark are
+// symbols of the system font: each grows with the text scale.
+TEST(ChatFeedAttachments, VideoAndFileSymbolsFollowTheTextScale)
+{
+    Attachment video = make(u"video"_qs, u"https://media.test/v.mp4"_qs);
+    video.width = 300;
+    video.height = 190;
+    Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"Договор.pdf"_qs);
+    file.size = 1229;
+    // The widest run of white across the middle of the tile: the play disc.
+    const auto playWidth = [&](double scale) {
+        FeedStyle style = FeedStyle::light();
+        style.textScale = scale;
+        const MessageAttachmentsLayout layout({video}, {QImage()}, style, 400);
+        QImage image(layout.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        {
+            QPainter p(&image);
+            layout.paint(p, QPointF(0, 0), Qt::black, Qt::black, Qt::blue, style);
+        }
+        const QRectF tile = layout.tiles().at(0).rect;
+        const int y = int(tile.center().y());
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).lightness() > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return right < left ? 0 : right - left + 1;
+    };
+    struct Case {
+        double scale;
+        double markSide;
+    };
+    for (const Case c : {Case{1.0, 20}, Case{1.5, 30}}) {
+        SCOPED_TRACE(c.scale);
+        FeedStyle style = FeedStyle::light();
+        style.textScale = c.scale;
+        const MessageAttachmentsLayout row({file}, {}, style, 500);
+        const FileRowParts parts = FileRowParts::of(row.tiles().at(0), style);
+        EXPECT_DOUBLE_EQ(parts.mark.width(), c.markSide);
+        EXPECT_GE(parts.mark.left() - parts.name.right(), 24 - 0.01);
+    }
+    const int usual = playWidth(1.0);
+    const int large = playWidth(1.5);
+    EXPECT_GT(usual, 20);
+    EXPECT_GE(large, usual * 5 / 4);
+}
+
 } // namespace qelt

@@ -1094,6 +1094,46 @@ TEST_F(CommunityPagesTest, ThePollFormsSymbolsTakeTheNewThemesColours)
     EXPECT_EQ(add->palette().color(QPalette::ButtonText), before.sectionTint);
 }
 
+// The poll form's symbols are set in the system font: they grow with the text scale, the add
+// button's room with them, while the fixed frames of clear and remove hold the grown symbol.
+TEST_F(CommunityPagesTest, ThePollFormsSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    auto store = viewContext().community->polls(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreatePollForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreatePollView>();
+    ASSERT_TRUE(form);
+    form->advance(1);
+    auto* add = form->findChild<QPushButton*>(QStringLiteral("addOption"));
+    ASSERT_TRUE(add && !form->removeButtons().empty());
+    const KitColors& colors = theme.colors();
+    auto drawn = [](const QIcon& icon, QSize size) { return icon.pixmap(size, 1.0).toImage(); };
+    const struct {
+        const char* button;
+        QAbstractButton* widget;
+        QString symbol;
+        double points;
+        QSize room;
+        QColor colour;
+        KitIcons::Weight weight;
+    } cases[] = {{"add", add, QStringLiteral("plus"), 21, {24, 24}, colors.sectionTint, KitIcons::Weight::medium},
+                 {"clear", form->clearDeadlineButton(), QStringLiteral("xmark.circle.fill"), 22.5, {28, 28},
+                  colors.textSecondary, KitIcons::Weight::regular},
+                 {"remove", form->removeButtons()[0], QStringLiteral("minus.circle"), 24, {30, 30},
+                  colors.textSecondary, KitIcons::Weight::regular}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.widget->iconSize(), c.room) << c.button;
+        EXPECT_EQ(drawn(c.widget->icon(), c.room),
+                  drawn(KitIcons::drawnIcon(c.symbol, c.points, QSizeF(c.room), c.colour, c.weight), c.room))
+            << c.button;
+    }
+    theme.setTextScale(before);
+}
+
 TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)
 {
     auto store = viewContext().community->polls(QStringLiteral("f1"));

@@ -121,6 +121,23 @@ TEST(SectionLayout, ThePillIsThirtyEightHighUntilItsLabelAloneIsTaller)
     theme.setTextScale(before);
 }
 
+// The symbol before the title is set in the system font: it grows with the text scale as the
+// title does, and the pill grows by both.
+TEST(SectionLayout, ThePillsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.6}) {
+        theme.setTextScale(scale);
+        QWidget page;
+        page.resize(600, 400);
+        SectionActionButton action(QStringLiteral("Создать"), QStringLiteral("plus"), {}, &page);
+        const double label = QFontMetricsF(theme.styleFont(KitTextStyle::headline)).horizontalAdvance(QStringLiteral("Создать"));
+        EXPECT_NEAR(action.capsule().width(), 2 * 18 + KitIcons::boxFor(14 * scale) + 7 + label, 1) << scale;
+    }
+    theme.setTextScale(before);
+}
+
 // Under the capsule lies a soft shadow, black at 0.18 blurred 6 and 3 down: below the pill
 // it fades row by row to nothing at the blur's reach, never past 0.18, and it peeks less
 // above the pill than below it.
