@@ -284,12 +284,13 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     parts.bars = QRectF(left, top, std::max(20.0, rowRight - speedWidth - 4 - left), WaveformBars::nominalHeight);
     const double lineTop = parts.bars.bottom() + lineSpacing;
     const double lineMiddle = lineTop + lineHeight / 2;
-    parts.mic = QRectF(left, lineMiddle - markSide / 2, markSide, markSide);
+    // The marks are symbols of the system font: they grow with the text scale.
+    const double mark = markSide * style.textScale;
+    parts.mic = QRectF(left, lineMiddle - mark / 2, mark, mark);
     const double timeWidth = feedTextWidth(timeText, style.captionDigits) + 2;
     parts.time = QRectF(parts.mic.right() + markSpacing, lineTop, timeWidth, lineHeight);
     if (state.playback.failed)
-        parts.failed = QRectF(parts.time.right() + markSpacing, lineMiddle - markSide / 2 - 0.5, markSide + 1,
-                              markSide + 1);
+        parts.failed = QRectF(parts.time.right() + markSpacing, lineMiddle - mark / 2 - 0.5, mark + 1, mark + 1);
     return parts;
 }
 
@@ -895,10 +896,12 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         case AttachmentTile::Kind::voice: {
             const VoicePlaybackState& playing = t.voice.playback;
             const VoiceTileParts parts = VoiceTileParts::of(r, t.voice, t.detail, style);
-            // The button is drawn in the bubble's ink, like the rest of the row.
-            const QRectF circle = centredSquare(parts.play, playCircleSide);
+            // The button is drawn in the bubble's ink, like the rest of the row; its symbol is
+            // set in the system font at the text scale, centred on the 38-point frame.
+            const double circleSide = playCircleSide * style.textScale;
+            const QRectF circle = centredSquare(parts.play, circleSide);
             KitIcons::paint(p, VoiceTileParts::playSymbol(playing),
-                            centredSquare(parts.play, KitIcons::boxFor(playCircleSide)), ink);
+                            centredSquare(parts.play, KitIcons::boxFor(circleSide)), ink);
             if (playing.isBuffering)
                 bufferingArc(p, circle, fill, playing.loadFraction);
             // Listened messages draw their bars and mark in the read ticks' blue.

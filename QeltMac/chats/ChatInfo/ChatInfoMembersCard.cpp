@@ -43,7 +43,8 @@ ChatInfoMembersCard::MemberRows ChatInfoMembersCard::memberRows(const std::optio
                                                                 const ChatInfoRules::MemberSearchIndex* index)
 {
     MemberRows rows;
-    rows.searching = !ChatRecordText::trimmedWhiteSpaceAndLineBreaks(query).isEmpty();
+    // Spaces and tabs are no search; a line break is (though the filter then matches everyone).
+    rows.searching = !ChatRecordText::trimmedWhiteSpace(query).isEmpty();
     if (!members)
         return rows;
     rows.loaded = true;

@@ -339,6 +339,48 @@ TEST(VoiceBubble, TheButtonIsThePauseOrPlaySymbolWithTheIndicatorOverItWhileLoad
     }
 }
 
+// The button's symbol and the two marks under the bars are symbols of the system font:
+// they grow with the text scale, while the button's frame stays 38 across.
+TEST(VoiceBubble, TheButtonsSymbolAndTheMarksFollowTheTextScale)
+{
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 65'000;
+    VoicePlaybackState failed;
+    failed.durationMs = 65'000;
+    failed.failed = true;
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        FeedStyle style = FeedStyle::light();
+        style.textScale = scale;
+        const MessageAttachmentsLayout layout({voice}, {QImage()}, style, 500, {VoiceTileState{failed, false}});
+        const AttachmentTile& tile = layout.tiles().at(0);
+        const VoiceTileParts parts = VoiceTileParts::of(tile.rect, tile.voice, tile.detail, style);
+        EXPECT_EQ(parts.play.size(), QSizeF(38, 38));
+        EXPECT_DOUBLE_EQ(parts.mic.width(), 10 * scale);
+        ASSERT_TRUE(parts.failed);
+        EXPECT_DOUBLE_EQ(parts.failed->width(), 10 * scale + 1);
+        EXPECT_LT(parts.mic.right(), parts.time.left());
+        EXPECT_LT(parts.time.right(), parts.failed->left());
+
+        // Painted with room round it: the larger symbol reaches past the tile.
+        const QPointF at(20, 20);
+        QImage image((layout.size() + QSizeF(40, 40)).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        layout.paint(p, at, Qt::black, Qt::white, Qt::blue, style);
+        p.end();
+        // The circle's height down the button's middle: nothing else is drawn in that column.
+        const int x = int(parts.play.center().x() + at.x());
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y).lightness() < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        EXPECT_NEAR(bottom - top + 1, 34 * scale, 3);
+    }
+}
+
 // A file row's download mark is the circled arrow at 20, stronger under the pointer.
 TEST(FileRow, TheDownloadMarkIsTheCircledArrowAt55PercentAnd90UnderThePointer)
 {

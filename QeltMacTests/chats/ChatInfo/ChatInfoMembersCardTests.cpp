@@ -70,6 +70,7 @@ TEST(ChatInfoMembersRows, TheListIsCutAtTenUntilExpandedOrSearched)
         {11, {}, true, 11, false, false},
         {12, u"Участник"_qs, false, 11, false, true}, // a search shows every match, uncut
         {12, u"  \t "_qs, false, 10, true, false},     // spaces are no search
+        {12, u" \n "_qs, false, 12, false, true},      // a line break is, and it matches everyone
         {12, u"борис"_qs, false, 1, false, true},
         {12, u"никто"_qs, false, 0, false, true},
     };
