@@ -886,7 +886,7 @@ void ChatListStore::tellComingRow(const ChatLastMessage::Digest& digest)
 
 std::optional<ChatListStore::AheadRow> ChatListStore::takeAhead(const ChatLastMessage::Digest& digest)
 {
-    ChatSummary* const shown = m_chats ? publishedRowMutable(digest.id) : nullptr;
+    const ChatSummary* const shown = m_chats ? publishedRow(digest.id) : nullptr;
     if (!shown)
         return std::nullopt;
     const std::optional<QString> me = myId();
@@ -897,18 +897,20 @@ std::optional<ChatListStore::AheadRow> ChatListStore::takeAhead(const ChatLastMe
     if (const auto state = m_readStates.constFind(row.id); state != m_readStates.cend())
         row.followReadState(*state, me);
     ahead.after = row;
-    *shown = std::move(row);
-    announceChangedRow(*shown);
+    ChatSummary* const changed = publishedRowMutable(digest.id);
+    *changed = std::move(row);
+    announceChangedRow(*changed);
     return ahead;
 }
 
 void ChatListStore::withdrawAhead(const AheadRow& ahead)
 {
-    ChatSummary* const shown = m_chats ? publishedRowMutable(ahead.after.id) : nullptr;
+    const ChatSummary* const shown = m_chats ? publishedRow(ahead.after.id) : nullptr;
     if (!shown || !(*shown == ahead.after))
         return;
-    *shown = ahead.before;
-    announceChangedRow(*shown);
+    ChatSummary* const changed = publishedRowMutable(ahead.after.id);
+    *changed = ahead.before;
+    announceChangedRow(*changed);
 }
 
 std::vector<bool> ChatListStore::takeLiveMessages(const std::vector<ChatLastMessage::Digest*>& digests,

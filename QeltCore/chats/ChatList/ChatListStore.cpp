@@ -65,6 +65,17 @@ private:
 
 } // namespace
 
+struct ChatListStore::RowsKeeper {
+    std::vector<ChatSummary> rows;
+    // A long list is let go on the list's worker, as publishChats lets go of one.
+    ~RowsKeeper()
+    {
+        if (rows.size() >= 500)
+            ChatListCache::decoder().submit(
+                [held = std::make_shared<std::vector<ChatSummary>>(std::move(rows))]() mutable { held.reset(); });
+    }
+};
+
 ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter& events,
                              std::optional<PushTargetReadiness076> targetReadiness076, Companions companions,
                              QObject* parent)
@@ -74,6 +85,7 @@ ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter&
     , m_targetReadiness076(std::move(targetReadiness076))
     , m_companions(std::move(companions))
 {
+    m_chatsKeeper = std::make_shared<RowsKeeper>();
     if (!m_companions.timers) {
         m_companions.timers = [](std::chrono::milliseconds delay, std::function<void()> fire) {
             return std::make_unique<QtListTimer>(delay, std::move(fire));
@@ -106,6 +118,9 @@ ChatListStore::~ChatListStore()
     m_lifetime.cancel();
     for (const QMetaObject::Connection& c : m_bag)
         QObject::disconnect(c);
+    // A view may outlive the store with its rows.
+    if (m_chats && m_chatsKeeper.use_count() > 1)
+        m_chatsKeeper->rows = std::move(*m_chats);
 }
 
 APIClient& ChatListStore::client() const { return m_api.frame.api(); }
@@ -163,7 +178,10 @@ const ChatSummary* ChatListStore::publishedRow(const QString& chatId) const
 
 ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
 {
-    return const_cast<ChatSummary*>(publishedRow(chatId));
+    const ChatSummary* row = publishedRow(chatId);
+    if (row && m_chatsKeeper.use_count() > 1)
+        Q_EMIT chatRowChanging(*row);
+    return const_cast<ChatSummary*>(row);
 }
 
 void ChatListStore::followReadStates(std::vector<ChatSummary>& rows) const
@@ -208,6 +226,13 @@ quint64 ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chat
         || (m_chatsIdsUnique && !m_chatsChange.whole && m_chatsChange.inserted.empty());
     std::optional<std::vector<ChatSummary>> earlier = std::exchange(m_chats, std::move(chats));
     m_rowAt.clear();
+    // A view holds rows of the list before: they stay where they are (a vector's move
+    // keeps its elements in place) until it lets go of them.
+    if (earlier && m_chatsKeeper.use_count() > 1) {
+        m_chatsKeeper->rows = std::move(*earlier);
+        earlier.reset();
+        m_chatsKeeper = std::make_shared<RowsKeeper>();
+    }
     const quint64 revision = ++m_chatsRevision;
     Q_EMIT chatsChanged();
     // A long list before it is let go on the list's worker: freeing thousands of rows,

@@ -112,6 +112,10 @@ public:
     const ChatSummary* publishedRow(const QString& chatId) const;
     // What the last publication of chats() changed against the list before it.
     const ChatListChange& chatsChange() const { return m_chatsChange; }
+    // Held by a view that keeps the rows of chats() instead of copies of them: the rows
+    // stay where they are, unchanged, while it is held, also once a later list replaced
+    // them. Such a view copies a row when chatRowChanging names it.
+    std::shared_ptr<const void> chatsKeeper() const { return m_chatsKeeper; }
     // Moves with every change of chats(), told or not yet.
     quint64 chatsRevision() const { return m_chatsRevision; }
     const QHash<QString, ChatAvatarUpdate>& avatarUpdates() const { return m_avatarUpdates; }
@@ -295,6 +299,9 @@ Q_SIGNALS:
     // told while the write is under way (a view may lay it out meanwhile); the list
     // publishes it only once the write is answered, and maybe not (refused, a load first).
     void liveRowComing(const qelt::ChatSummary& row);
+    // A row of chats() is about to change in place: a holder of it through chatsKeeper()
+    // copies it now.
+    void chatRowChanging(const qelt::ChatSummary& row);
     // A lone frame of a message event is about to be read: a row may be told coming
     // shortly, and a view that draws it on a worker wakes that worker meanwhile.
     void messageFrameComing();
@@ -449,6 +456,9 @@ private:
     double m_typingClear = 5.0;
 
     std::optional<std::vector<ChatSummary>> m_chats;
+    // Takes m_chats' rows when they are replaced while a view holds them.
+    struct RowsKeeper;
+    std::shared_ptr<RowsKeeper> m_chatsKeeper;
     // Where the first row of each chat is in m_chats: made when a row is first looked
     // up, dropped with every list published (rows change in place, never move). Open
     // addressing over the ids' hashes, each slot a hash and a place (one past the row;

@@ -22,33 +22,34 @@ struct ChatSummary {
     QString type = QStringLiteral("group"); // "direct" marks a one-to-one chat
     std::optional<QString> title;
     std::optional<QString> avatarURL;
-    bool readOnly = false;
-    bool isSystemAccount = false;
     std::optional<QString> peerId;
     std::optional<QString> systemKey;
-    bool isPrivate = false;
     std::optional<QString> familyId;
     std::optional<QString> lastText; // as received, untrimmed
     std::optional<Date> lastAt;
     std::optional<QString> lastMessageId;
     qint64 unread = 0;
     std::optional<Date> pinnedAt;
-    bool muted = false;
     std::optional<QString> lastSenderId;
     std::optional<QString> lastSenderName; // set only by local code
     std::optional<QString> lastKind;       // "call", the first attachment's kind, or "text"
     std::optional<qint64> lastDurationMs;  // of the last message's voice attachment
+    std::optional<QString> lastStatus;     // "sent", "delivered" or "read"
+    qint64 membersCount = 0;
+    std::optional<Date> archivedAt;
+    std::optional<Date> clearedAt;
+    // The flags side by side: one among the texts took 8 bytes.
+    bool readOnly = false;
+    bool isSystemAccount = false;
+    bool isPrivate = false;
+    bool muted = false;
     bool lastListened = false;
     bool lastCallMissed = false;
     bool lastCallVideo = false;
-    std::optional<QString> lastStatus; // "sent", "delivered" or "read"
     bool peerHasStatus = false;
     bool peerHasStory114 = false;
-    qint64 membersCount = 0;
     bool archived = false;
-    std::optional<Date> archivedAt;
     bool markedUnread = false;
-    std::optional<Date> clearedAt;
     bool peerBlocked = false;
 
     // A chat of the server's list; none unless the value is an object whose "id" has a

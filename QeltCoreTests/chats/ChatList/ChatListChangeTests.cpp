@@ -108,5 +108,36 @@ TEST_F(ChatListChangeStoreTest, TheStoreTellsWhatEachPublicationChanged)
     EXPECT_TRUE(alice->store->chatsChange().whole);
 }
 
+TEST_F(ChatListChangeStoreTest, AHeldListKeepsItsRowsAndHearsOfAChangeInPlaceFirst)
+{
+    runTask(alice->store->start());
+    answerList(0, {chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2")), chatJSON(QStringLiteral("c3"))});
+    runningLoadEnds();
+    std::vector<std::pair<const ChatSummary*, ChatSummary>> heard;
+    QObject::connect(alice->store.get(), &ChatListStore::chatRowChanging,
+                     [&heard](const ChatSummary& row) { heard.emplace_back(&row, row); });
+    // Nobody holds the rows: nobody is told.
+    runTask(alice->store->updateLocally(QStringLiteral("c2"), [](ChatSummary& c) { c.muted = true; }));
+    EXPECT_TRUE(heard.empty());
+
+    std::shared_ptr<const void> keeper = alice->store->chatsKeeper();
+    const ChatSummary* held = alice->store->publishedRow(QStringLiteral("c2"));
+    ASSERT_NE(held, nullptr);
+    runTask(alice->store->updateLocally(QStringLiteral("c2"), [](ChatSummary& c) { c.unread = 5; }));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, held);
+    EXPECT_EQ(heard[0].second.unread, 0);
+    EXPECT_TRUE(heard[0].second.muted);
+    EXPECT_EQ(held->unread, 5);
+
+    // A new list leaves the held rows where they were, as they were.
+    runTask(alice->store->removeLocally(QStringLiteral("c1")));
+    EXPECT_NE(alice->store->chatsKeeper(), keeper);
+    EXPECT_NE(alice->store->publishedRow(QStringLiteral("c2")), held);
+    EXPECT_EQ(held->id, QStringLiteral("c2"));
+    EXPECT_EQ(held->unread, 5);
+    keeper.reset();
+}
+
 } // namespace
 } // namespace qelt::test

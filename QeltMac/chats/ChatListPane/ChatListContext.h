@@ -38,6 +38,10 @@ public:
     // A number that moves with every change of chats(); none from a source that keeps
     // no count, whose list is taken again at every signal.
     virtual std::optional<quint64> chatsRevision() const { return std::nullopt; }
+    // While held, the rows of chats() stay where they are, unchanged but for those
+    // chatChanging names first, also once a later list replaced them: the pane's rows
+    // then hold them instead of copies. None from a source that does not keep them so.
+    virtual std::shared_ptr<const void> chatsKeeper() const { return {}; }
     virtual const QSet<QString>& favorites() const = 0;
     virtual const QHash<QString, ListTyping>& typing() const = 0;
     virtual std::optional<QString> myId() const = 0;
@@ -56,6 +60,9 @@ Q_SIGNALS:
     void liveRowComing(const qelt::ChatSummary& row);
     // A new message's frame is about to be read: liveRowComing may follow shortly.
     void messageComing();
+    // A row of chats() is about to change in place: a holder of it through chatsKeeper()
+    // copies it now.
+    void chatChanging(const qelt::ChatSummary& row);
 };
 
 // One chat-list action: a read, pin or archive entry, a further action, or marking

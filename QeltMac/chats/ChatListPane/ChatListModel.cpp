@@ -97,13 +97,40 @@ void ChatListModel::replaceRow(int at, const ChatListRow& row)
     Q_EMIT dataChanged(index(at), index(at));
 }
 
-void ChatListModel::replaceChat(int at, const ChatSummary& chat)
+void ChatListModel::replaceChat(int at, const ChatSummary& chat, const std::shared_ptr<const void>& keeper)
 {
     ChatListRow& row = *m_rows[size_t(at)];
-    if (ChatSummary::same(row.chat, chat))
+    if (row.chat.lends(&chat))
         return;
-    row.chat = chat;
-    Q_EMIT dataChanged(index(at), index(at));
+    const bool same = ChatSummary::same(row.chat, chat);
+    if (keeper)
+        row.chat = RowChat::lent(chat, keeper);
+    else if (!same)
+        row.chat = chat;
+    if (!same)
+        Q_EMIT dataChanged(index(at), index(at));
+}
+
+void ChatListModel::lendChat(int at, const ChatSummary& chat, const std::shared_ptr<const void>& keeper)
+{
+    if (ChatListRow& row = *m_rows[size_t(at)]; !row.chat.lends(&chat))
+        row.chat = RowChat::lent(chat, keeper);
+}
+
+bool ChatListModel::ownChat(const ChatSummary& chat, int at)
+{
+    const auto own = [&chat](ChatListRow& row) {
+        if (!row.chat.lends(&chat))
+            return false;
+        row.chat = ChatSummary(chat);
+        return true;
+    };
+    if (at >= 0)
+        return size_t(at) < m_rows.size() && own(*m_rows[size_t(at)]);
+    for (const auto& row : m_rows)
+        if (own(*row))
+            return true;
+    return false;
 }
 
 int ChatListModel::insertionPoint(const ChatListRowRef& key, int first) const
@@ -166,7 +193,8 @@ std::optional<OneMove> oneMove(size_t currentSize, const std::vector<ChatListRow
 
 } // namespace
 
-ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>& next)
+ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>& next,
+                                              const std::shared_ptr<const void>& keeper)
 {
     Applied applied;
     const auto move = oneMove(
@@ -177,7 +205,7 @@ ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>&
         applied.movedFrom = move->from;
         applied.movedTo = move->to;
     } else if (!move) {
-        reorder(next);
+        reorder(next, keeper);
         applied.reordered = true;
     }
 
@@ -185,9 +213,14 @@ ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>&
     int changedFrom = -1;
     int changedTo = -1;
     for (int i = 0; size_t(i) < next.size(); ++i) {
-        if (next[size_t(i)].sameContent(*m_rows[size_t(i)]))
+        const ChatListRowRef& ref = next[size_t(i)];
+        if (ref.sameContent(*m_rows[size_t(i)])) {
+            // The list before is let go of once no row holds it.
+            if (keeper && ref.kind == ChatListRow::Kind::chat)
+                lendChat(i, *ref.chat, keeper);
             continue;
-        *m_rows[size_t(i)] = next[size_t(i)].row();
+        }
+        *m_rows[size_t(i)] = ref.row(keeper);
         applied.changed.push_back(i);
         if (changedFrom >= 0 && i == changedTo + 1) {
             changedTo = i;
@@ -202,7 +235,7 @@ ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>&
     return applied;
 }
 
-void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
+void ChatListModel::reorder(const std::vector<ChatListRowRef>& next, const std::shared_ptr<const void>& keeper)
 {
     // The first list: every row is new, one insert, without the sets of ids the
     // comparison with kept rows needs.
@@ -212,7 +245,7 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
         std::vector<std::unique_ptr<ChatListRow>> rows;
         rows.reserve(next.size());
         for (const ChatListRowRef& r : next)
-            rows.push_back(std::make_unique<ChatListRow>(r.row()));
+            rows.push_back(std::make_unique<ChatListRow>(r.row(keeper)));
         beginInsertRows({}, 0, int(rows.size()) - 1);
         m_rows = std::move(rows);
         endInsertRows();
@@ -266,7 +299,7 @@ void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
         std::vector<std::unique_ptr<ChatListRow>> run;
         run.reserve(end - size_t(i));
         for (size_t k = size_t(i); k < end; ++k)
-            run.push_back(std::make_unique<ChatListRow>(next[k].row()));
+            run.push_back(std::make_unique<ChatListRow>(next[k].row(keeper)));
         beginInsertRows({}, i, int(end) - 1);
         m_rows.insert(m_rows.begin() + i, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
         endInsertRows();

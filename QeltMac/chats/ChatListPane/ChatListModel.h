@@ -35,7 +35,9 @@ public:
         std::vector<int> changed;
         bool reordered = false;
     };
-    Applied setRows(const std::vector<ChatListRowRef>& rows);
+    // With the keeper of the list the rows point into, the chat rows hold that list's
+    // summaries (lent) instead of copies, the unchanged ones as well.
+    Applied setRows(const std::vector<ChatListRowRef>& rows, const std::shared_ptr<const void>& keeper = {});
     // The rows' derived looks (favourite, typing, selection, names) changed.
     void touchAll();
 
@@ -48,7 +50,12 @@ public:
     void replaceRow(int at, const ChatListRow& row);
     // The same for the chat row at `at` taking that chat's summary: the row keeps its id,
     // and only the summary is copied.
-    void replaceChat(int at, const ChatSummary& chat);
+    void replaceChat(int at, const ChatSummary& chat, const std::shared_ptr<const void>& keeper = {});
+    // The chat row at `at` holds this summary of its list, unchanged, lent instead of its own.
+    void lendChat(int at, const ChatSummary& chat, const std::shared_ptr<const void>& keeper);
+    // The list is about to change this summary in place: the row it is lent to, the one
+    // at `at` when given, takes a copy. Whether a row held it.
+    bool ownChat(const ChatSummary& chat, int at = -1);
     // Where a row of that kind, id and sort keys stands (-1 when none) and where one
     // with those keys would go, among the rows from `first` on, which are in list order.
     int findRow(const ChatListRowRef& key, int first) const;
@@ -60,7 +67,7 @@ public:
     std::function<QString(const ChatListRow&)> accessibleText;
 
 private:
-    void reorder(const std::vector<ChatListRowRef>& next);
+    void reorder(const std::vector<ChatListRowRef>& next, const std::shared_ptr<const void>& keeper);
 
     std::vector<std::unique_ptr<ChatListRow>> m_rows;
 };

@@ -139,6 +139,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     if (m_context.list) {
         connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::chatsChanged);
         connect(m_context.list, &ChatListSource::liveRowComing, this, &ChatListPane::prepareLiveRow);
+        connect(m_context.list, &ChatListSource::chatChanging, this, &ChatListPane::chatChanging);
         // The row's worker wakes while the frame is read, not after the row is handed to it.
         connect(m_context.list, &ChatListSource::messageComing, this, [this] {
             if (m_list->isVisible() && !m_paneState.inArchive())
@@ -441,6 +442,34 @@ void ChatListPane::chatsChanged()
         recompute();
 }
 
+void ChatListPane::chatChanging(const ChatSummary& chat)
+{
+    // Found by its sort keys where the tracks hold it; the rows are walked otherwise.
+    if (m_tracksValid) {
+        const auto track = m_tracks.constFind(chat.id);
+        if (track != m_tracks.cend() && !track->listed)
+            return;
+        const int at = track == m_tracks.cend() ? -1 : m_model->findRow(trackedKey(chat.id, *track), firstChatRow());
+        if (at >= 0 && m_model->ownChat(chat, at))
+            return;
+    }
+    m_model->ownChat(chat);
+}
+
+void ChatListPane::lendUnchangedRows(const std::vector<ChatSummary>& chats, const std::shared_ptr<const void>& keeper)
+{
+    if (!keeper || !(m_lentFrom.owner_before(keeper) || keeper.owner_before(m_lentFrom)))
+        return;
+    m_lentFrom = keeper;
+    for (const ChatSummary& chat : chats) {
+        const auto track = m_tracks.constFind(chat.id);
+        if (track == m_tracks.cend() || !track->listed)
+            continue;
+        if (const int at = m_model->findRow(trackedKey(chat.id, *track), firstChatRow()); at >= 0)
+            m_model->lendChat(at, chat, keeper);
+    }
+}
+
 void ChatListPane::track(const std::optional<std::vector<ChatSummary>>& chats)
 {
     m_tracks.clear();
@@ -505,7 +534,7 @@ void ChatListPane::flushChatOrder()
     const auto shown = [this](const QString& id) -> const ChatSummary* {
         const auto track = m_tracks.constFind(id);
         const int at = track == m_tracks.cend() ? -1 : m_model->findRow(trackedKey(id, *track), firstChatRow());
-        return at < 0 ? nullptr : &m_model->row(at)->chat;
+        return at < 0 ? nullptr : &*m_model->row(at)->chat;
     };
     for (const OrderEdit& e : edits) {
         const ChatSummary* chat = nullptr;
@@ -592,6 +621,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     const auto& chats = m_context.list->chats();
     if (change.whole || !m_tracksValid || !chats || m_paneState.inArchive() || !m_context.state)
         return false;
+    const std::shared_ptr<const void> keeper = m_context.list->chatsKeeper();
     flushChatOrder();
     if (qsizetype(m_context.state->visibleChatOrder.size()) != m_chatRows)
         return false;
@@ -687,7 +717,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         if (from < 0) {
             const int to = m_model->insertionPoint(key, firstRow());
             edit(OrderEdit::Kind::insert, chatIndexAt(to), 0, &chat);
-            m_model->insertRowAt(to, ChatListRow::ofChat(chat));
+            m_model->insertRowAt(to, ChatListRow::ofChat(chat, keeper));
             ++m_chatRows;
             continue;
         }
@@ -698,7 +728,7 @@ bool ChatListPane::applyChange(const ChatListChange& change)
         m_model->moveRowTo(from, to);
         const int toChat = fromChat + (to - from) - nonChatsBetween(from, to);
         edit(OrderEdit::Kind::move, fromChat, toChat, &chat);
-        m_model->replaceChat(to, chat);
+        m_model->replaceChat(to, chat, keeper);
     }
     if (!fits) {
         // The rows did not hold what the change expected: the whole list is taken again,
@@ -709,6 +739,8 @@ bool ChatListPane::applyChange(const ChatListChange& change)
     }
     if (!m_orderEdits.empty())
         m_orderTimer.start();
+    // The rows the change did not name still hold the list before.
+    lendUnchangedRows(*chats, keeper);
     // The rows now hold this list, as if taken whole.
     if (m_takenFrom) {
         if (const std::optional<quint64> revision = m_context.list->chatsRevision())
@@ -752,7 +784,9 @@ void ChatListPane::recompute()
     if (!same) {
         const std::vector<ChatListRowRef> rows = ChatListRules::rowRefs(chats, channels, filter, favorites, inArchive);
         const qsizetype previousChats = m_chatRows;
-        applied = m_model->setRows(rows);
+        const std::shared_ptr<const void> keeper = m_context.list ? m_context.list->chatsKeeper() : nullptr;
+        applied = m_model->setRows(rows, keeper);
+        m_lentFrom = keeper;
         m_chatRows = std::count_if(rows.begin(), rows.end(),
                                    [](const ChatListRowRef& r) { return r.kind == ChatListRow::Kind::chat; });
         if (m_context.state)
@@ -794,7 +828,7 @@ void ChatListPane::selectOpenRow()
     if (chatId || channelId) {
         for (int i = 0; i < m_model->rowCount(); ++i) {
             const ChatListRow* row = m_model->row(i);
-            if ((row->kind == ChatListRow::Kind::chat && row->chat.id == chatId)
+            if ((row->kind == ChatListRow::Kind::chat && row->chat->id == chatId)
                 || (row->kind == ChatListRow::Kind::channel && row->channel->id == channelId)) {
                 open = m_model->index(i);
                 break;
@@ -813,13 +847,13 @@ void ChatListPane::refillVisibleOrder(std::vector<QString>& order) const
     order.reserve(std::size_t(m_chatRows));
     for (int i = 0; i < m_model->rowCount(); ++i)
         if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
-            order.push_back(row->chat.id);
+            order.push_back(row->chat->id);
 }
 
 std::optional<ChatRoute> ChatListPane::shownRoute(const QString& chatId) const
 {
     for (int i = 0; i < m_model->rowCount(); ++i)
-        if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat && row->chat.id == chatId)
+        if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat && row->chat->id == chatId)
             return ChatRoute::fromChat(row->chat);
     return std::nullopt;
 }
@@ -831,7 +865,7 @@ bool ChatListPane::orderHoldsRows(const std::vector<QString>& order) const
     size_t k = 0;
     for (int i = 0; i < m_model->rowCount(); ++i)
         if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
-            if (k >= order.size() || order[k++] != row->chat.id)
+            if (k >= order.size() || order[k++] != row->chat->id)
                 return false;
     return k == order.size();
 }
@@ -993,7 +1027,7 @@ QMenu* ChatListPane::openRowMenu(int index, QPoint at)
     menu->setObjectName(QStringLiteral("chatRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (row.kind == ChatListRow::Kind::chat) {
-        const bool favorite = m_context.list && m_context.list->favorites().contains(row.chat.id);
+        const bool favorite = m_context.list && m_context.list->favorites().contains(row.chat->id);
         const std::optional<QString> myId = m_context.list ? m_context.list->myId() : std::nullopt;
         for (const ChatMenuEntry& entry : ChatListMenus::chat(row.chat, favorite, myId)) {
             if (entry.kind == ChatMenuEntry::Kind::separator) {

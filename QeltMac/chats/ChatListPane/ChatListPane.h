@@ -160,6 +160,11 @@ private:
     // another filter state, a change that names everything or does not fit the rows).
     bool applyChange(const ChatListChange& change);
     void track(const std::optional<std::vector<ChatSummary>>& chats);
+    // The list is about to change the summary in place: its row takes a copy first.
+    void chatChanging(const ChatSummary& chat);
+    // The listed rows hold the summaries of the list the keeper keeps, when they held
+    // another list's.
+    void lendUnchangedRows(const std::vector<ChatSummary>& chats, const std::shared_ptr<const void>& keeper);
     // The index in the window's chat order of the chat row at `row`.
     int chatIndexAt(int row) const;
     // How many rows that are not chats a row moving from `from` to `to` passed (negative upwards).
@@ -211,6 +216,8 @@ private:
         qint64 time = 0;
     };
     QHash<QString, ChatTrack> m_tracks;
+    // Whose list the rows hold summaries of.
+    std::weak_ptr<const void> m_lentFrom;
     // Where the rows hold the tracked chat, as the rows' order sorts it.
     static ChatListRowRef trackedKey(const QString& id, const ChatTrack& track);
     // The first row that may be a chat's: the archive entry comes before them.

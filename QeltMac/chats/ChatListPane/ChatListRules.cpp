@@ -47,13 +47,37 @@ ChatListRow ChatListRow::ofChat(ChatSummary chat)
     return row;
 }
 
+ChatListRow ChatListRow::ofChat(const ChatSummary& chat, const std::shared_ptr<const void>& keeper)
+{
+    if (!keeper)
+        return ofChat(chat);
+    ChatListRow row;
+    row.kind = Kind::chat;
+    row.chat = RowChat::lent(chat, keeper);
+    return row;
+}
+
+RowChat RowChat::lent(const ChatSummary& chat, std::shared_ptr<const void> keeper)
+{
+    RowChat lent;
+    lent.m_chat = std::shared_ptr<const ChatSummary>(std::move(keeper), &chat);
+    lent.m_lent = true;
+    return lent;
+}
+
+const ChatSummary& RowChat::none()
+{
+    static const ChatSummary empty;
+    return empty;
+}
+
 QString ChatListRow::id() const { return rowKey(kind, rawId()); }
 
 const QString& ChatListRow::rawId() const
 {
     switch (kind) {
     case Kind::archive: return archiveId();
-    case Kind::chat: return chat.id;
+    case Kind::chat: return chat->id;
     case Kind::channel: return channel->id;
     }
     return archiveId();
@@ -75,12 +99,12 @@ ChatListRow ChatListRow::ofChannel(ListChannel channel)
 
 bool ChatListRow::pinned() const
 {
-    return kind == Kind::chat ? chat.pinned() : kind == Kind::channel && channel->pinned;
+    return kind == Kind::chat ? chat->pinned() : kind == Kind::channel && channel->pinned;
 }
 
 std::optional<Date> ChatListRow::activity() const
 {
-    return kind == Kind::chat ? chat.lastAt : kind == Kind::channel ? channel->activity() : std::nullopt;
+    return kind == Kind::chat ? chat->lastAt : kind == Kind::channel ? channel->activity() : std::nullopt;
 }
 
 namespace {
@@ -212,7 +236,7 @@ bool ChatListRowRef::sameRow(const ChatListRow& row) const
         return false;
     switch (kind) {
     case ChatListRow::Kind::archive: return true;
-    case ChatListRow::Kind::chat: return row.chat.id == rawId();
+    case ChatListRow::Kind::chat: return row.chat->id == rawId();
     case ChatListRow::Kind::channel: return row.channel->id == rawId();
     }
     return false;
@@ -222,17 +246,17 @@ bool ChatListRowRef::sameContent(const ChatListRow& row) const
 {
     switch (kind) {
     case ChatListRow::Kind::archive: return row.archivedCount == archivedCount && row.archivedUnread == archivedUnread;
-    case ChatListRow::Kind::chat: return row.chat == *chat;
+    case ChatListRow::Kind::chat: return &*row.chat == chat || *row.chat == *chat;
     case ChatListRow::Kind::channel: return *row.channel == *channel;
     }
     return false;
 }
 
-ChatListRow ChatListRowRef::row() const
+ChatListRow ChatListRowRef::row(const std::shared_ptr<const void>& keeper) const
 {
     switch (kind) {
     case ChatListRow::Kind::archive: return ChatListRow::archiveEntry(archivedCount, archivedUnread);
-    case ChatListRow::Kind::chat: return ChatListRow::ofChat(*chat);
+    case ChatListRow::Kind::chat: return ChatListRow::ofChat(*chat, keeper);
     case ChatListRow::Kind::channel: return ChatListRow::ofChannel(*channel);
     }
     return {};
@@ -363,7 +387,7 @@ std::vector<QString> ChatListRules::visibleOrder(const std::vector<ChatListRow>&
     order.reserve(rows.size());
     for (const ChatListRow& row : rows)
         if (row.kind == ChatListRow::Kind::chat)
-            order.push_back(row.chat.id);
+            order.push_back(row.chat->id);
     return order;
 }
 

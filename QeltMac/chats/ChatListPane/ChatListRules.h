@@ -41,16 +41,52 @@ private:
     std::shared_ptr<const ListChannel> m_channel;
 };
 
+// A chat row's summary: the row's own, or lent by the list that holds it (a thousand
+// rows held 560 KB of copies beside the list's). The list keeps a lent summary unchanged
+// while the keeper is held, until it names the summary as changing; the model's rows
+// then take a copy. A copy of a lent summary is the copy's own, so only the model's
+// rows need to follow those notices.
+class RowChat {
+public:
+    RowChat() = default;
+    RowChat(ChatSummary chat) : m_chat(std::make_shared<const ChatSummary>(std::move(chat))) {}
+    static RowChat lent(const ChatSummary& chat, std::shared_ptr<const void> keeper);
+    RowChat(const RowChat& other) : m_chat(other.m_lent ? std::make_shared<const ChatSummary>(*other) : other.m_chat) {}
+    RowChat& operator=(const RowChat& other)
+    {
+        if (this != &other)
+            *this = RowChat(other);
+        return *this;
+    }
+    RowChat(RowChat&&) noexcept = default;
+    RowChat& operator=(RowChat&&) noexcept = default;
+
+    const ChatSummary& operator*() const { return m_chat ? *m_chat : none(); }
+    const ChatSummary* operator->() const { return &**this; }
+    operator const ChatSummary&() const { return **this; }
+    // Whether it is the list's own summary at that place.
+    bool lends(const ChatSummary* chat) const { return m_lent && m_chat.get() == chat; }
+    bool isLent() const { return m_lent; }
+    friend bool operator==(const RowChat& a, const RowChat& b) { return a.m_chat == b.m_chat || *a == *b; }
+
+private:
+    static const ChatSummary& none();
+    std::shared_ptr<const ChatSummary> m_chat;
+    bool m_lent = false;
+};
+
 struct ChatListRow {
     enum class Kind { archive, chat, channel };
     Kind kind = Kind::chat;
-    ChatSummary chat;
+    RowChat chat;
     RowChannel channel;
     qint64 archivedCount = 0;
     qint64 archivedUnread = 0;
 
     static ChatListRow archiveEntry(qint64 count, qint64 unread);
     static ChatListRow ofChat(ChatSummary chat);
+    // The row of a summary of the list `keeper` keeps, lent; a copy without a keeper.
+    static ChatListRow ofChat(const ChatSummary& chat, const std::shared_ptr<const void>& keeper);
     static ChatListRow ofChannel(ListChannel channel);
 
     // "archive", "chat:<id>" or "channel:<id>", formed when asked: a thousand rows kept
@@ -88,7 +124,8 @@ struct ChatListRowRef {
     bool sameRow(const ChatListRow& row) const;
     bool sameRow(const ChatListRowRef& other) const { return kind == other.kind && rawId() == other.rawId(); }
     bool sameContent(const ChatListRow& row) const;
-    ChatListRow row() const;
+    // The row, its chat lent when the keeper of the list it points into is given.
+    ChatListRow row(const std::shared_ptr<const void>& keeper = {}) const;
 };
 
 enum class ListContent { load, list, empty };

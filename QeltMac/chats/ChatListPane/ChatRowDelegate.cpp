@@ -206,8 +206,8 @@ std::optional<QString> ChatRowDelegate::avatarPerson(const ChatListRow& row)
 {
     if (row.kind != ChatListRow::Kind::chat)
         return std::nullopt;
-    return chatAvatarInput({std::nullopt, std::nullopt, std::nullopt, row.chat.isDirect(), ChatRowMetrics::kAvatarRadius,
-                            row.chat.peerId})
+    return chatAvatarInput({std::nullopt, std::nullopt, std::nullopt, row.chat->isDirect(),
+                            ChatRowMetrics::kAvatarRadius, row.chat->peerId})
         .userID;
 }
 
@@ -361,7 +361,7 @@ bool ChatRowDelegate::isSelected(const ChatListRow& row) const
     if (!m_context.state)
         return false;
     if (row.kind == ChatListRow::Kind::chat)
-        return m_context.state->openChat() && m_context.state->openChat()->chatId == row.chat.id;
+        return m_context.state->openChat() && m_context.state->openChat()->chatId == row.chat->id;
     if (row.kind == ChatListRow::Kind::channel)
         return m_context.state->openChannelID() == row.channel->id;
     return false;
@@ -571,7 +571,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const bool hover = option.state & QStyle::State_MouseOver;
     // Only a row with a plate, or one the worker draws or drew, asks where it stands.
     const bool drawn = row->kind == ChatListRow::Kind::chat
-                       && ((m_drawingFor && m_drawingFor->id == row->chat.id) || m_drawnRows.contains(row->chat.id));
+                       && ((m_drawingFor && m_drawingFor->id == row->chat->id) || m_drawnRows.contains(row->chat->id));
     const RowPlace place = selected || hover || drawn ? rowPlace(p, option.rect, selected, hover) : RowPlace{};
     if (row->kind == ChatListRow::Kind::archive) {
         fillBackground(p, box, selected, hover, place);

@@ -515,7 +515,7 @@ QStringList MacGlobalSearch::chatRowIds() const
 {
     QStringList ids;
     for (int i = 0; i < m_chatModel->rowCount(); ++i)
-        ids << m_chatModel->row(i)->chat.id;
+        ids << m_chatModel->row(i)->chat->id;
     return ids;
 }
 

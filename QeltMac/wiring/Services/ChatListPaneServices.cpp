@@ -25,10 +25,12 @@ StoreListSource::StoreListSource(ChatListStore& store, QObject* parent) : ChatLi
     connect(&store, &ChatListStore::typingChanged, this, &ChatListSource::typingChanged);
     connect(&store, &ChatListStore::liveRowComing, this, &ChatListSource::liveRowComing);
     connect(&store, &ChatListStore::messageFrameComing, this, &ChatListSource::messageComing);
+    connect(&store, &ChatListStore::chatRowChanging, this, &ChatListSource::chatChanging);
 }
 
 const std::optional<std::vector<ChatSummary>>& StoreListSource::chats() const { return m_store.chats(); }
 const ChatListChange& StoreListSource::chatsChange() const { return m_store.chatsChange(); }
+std::shared_ptr<const void> StoreListSource::chatsKeeper() const { return m_store.chatsKeeper(); }
 const QSet<QString>& StoreListSource::favorites() const { return m_store.favorites(); }
 const QHash<QString, ListTyping>& StoreListSource::typing() const { return m_store.typing(); }
 std::optional<QString> StoreListSource::myId() const { return m_store.myId(); }

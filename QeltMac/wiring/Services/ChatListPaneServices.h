@@ -31,6 +31,7 @@ public:
     const std::optional<std::vector<ChatSummary>>& chats() const override;
     const ChatListChange& chatsChange() const override;
     std::optional<quint64> chatsRevision() const override { return m_store.chatsRevision(); }
+    std::shared_ptr<const void> chatsKeeper() const override;
     const QSet<QString>& favorites() const override;
     const QHash<QString, ListTyping>& typing() const override;
     std::optional<QString> myId() const override;

@@ -256,9 +256,9 @@ void OneMessageToAPaintedRowAndBubble(benchmark::State& state)
     const auto listShows = [&] {
         const ChatListModel* model = list->model();
         for (int i = 0; i < model->rowCount(); ++i)
-            if (const ChatListRow* row = model->row(i); row && row->chat.id == u"c1") {
+            if (const ChatListRow* row = model->row(i); row && row->chat->id == u"c1") {
                 listRow = i;
-                return row->chat.lastMessageId == expected;
+                return row->chat->lastMessageId == expected;
             }
         return false;
     };

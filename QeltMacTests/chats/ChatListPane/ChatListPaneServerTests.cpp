@@ -30,6 +30,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QPointer>
 #include <QtCore/QJsonObject>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -126,7 +127,7 @@ TEST_F(ListPaneServerTest, ShowsTheSeededChatsInOrderAndMovesAChatWithANewMessag
     // system chat got its welcome at the first list request, after the seed.
     EXPECT_EQ(rowIds(), (QStringList{"archive", "chat:lp-pinned", "chat:sys-u1", "chat:lp-work", "chat:lp-peer",
                                      "chat:lp-old"}));
-    EXPECT_EQ(row("chat:lp-work")->chat.unread, 2);
+    EXPECT_EQ(row("chat:lp-work")->chat->unread, 2);
     EXPECT_EQ(row("archive")->archivedCount, 1);
 
     const QJsonObject sent = server->control("POST", QStringLiteral("/__test/listpane/message"),
@@ -135,8 +136,8 @@ TEST_F(ListPaneServerTest, ShowsTheSeededChatsInOrderAndMovesAChatWithANewMessag
     ASSERT_TRUE(eventually([&] { return indexOf("chat:lp-old") == 2; }));
     EXPECT_EQ(rowIds(), (QStringList{"archive", "chat:lp-pinned", "chat:lp-old", "chat:sys-u1", "chat:lp-work",
                                      "chat:lp-peer"}));
-    EXPECT_EQ(row("chat:lp-old")->chat.unread, 1);
-    EXPECT_EQ(row("chat:lp-old")->chat.lastText, QStringLiteral("Привет!"));
+    EXPECT_EQ(row("chat:lp-old")->chat->unread, 1);
+    EXPECT_EQ(row("chat:lp-old")->chat->lastText, QStringLiteral("Привет!"));
     QCoreApplication::processEvents();
     EXPECT_EQ(state.visibleChatOrder.at(1), "lp-old");
 }
@@ -147,18 +148,19 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-peer/pin") && indexOf("chat:lp-peer") <= 2; }));
 
     choose("chat:lp-peer", "Без звука");
-    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-peer/mute") && row("chat:lp-peer")->chat.muted; }));
+    ASSERT_TRUE(eventually(
+        [&] { return requested("POST", "/api/chats/lp-peer/mute") && row("chat:lp-peer")->chat->muted; }));
 
     choose("chat:lp-work", "Прочитано");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-work/read"); }));
     // Without the chat's messages on this computer the list learns the read state from
     // its next load.
     store->refreshSoon();
-    ASSERT_TRUE(eventually([&] { return row("chat:lp-work")->chat.unread == 0; }));
+    ASSERT_TRUE(eventually([&] { return row("chat:lp-work")->chat->unread == 0; }));
 
     choose("chat:lp-work", "Непрочитанное");
     ASSERT_TRUE(eventually(
-        [&] { return requested("POST", "/api/chats/lp-work/unread") && row("chat:lp-work")->chat.markedUnread; }));
+        [&] { return requested("POST", "/api/chats/lp-work/unread") && row("chat:lp-work")->chat->markedUnread; }));
 
     choose("chat:lp-peer", "Заблокировать Борис");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/users/u2/block"); }));
@@ -176,6 +178,36 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
     choose("chat:lp-old", "Удалить чат");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-old/hide") && !row("chat:lp-old"); }));
     ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат удалён"); }));
+}
+
+TEST_F(ListPaneServerTest, TheRowsHoldTheStoresSummariesThroughChangesInPlaceAndNewLists)
+{
+    const auto holdsTheStoresRows = [&] {
+        for (int i = 0; i < pane->model()->rowCount(); ++i)
+            if (const ChatListRow* r = pane->model()->row(i); r->kind == ChatListRow::Kind::chat
+                && &*r->chat != store->publishedRow(r->chat->id))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(holdsTheStoresRows());
+
+    // Changed in place: the row is told and painted again, and holds the store's row again.
+    QSignalSpy changed(pane->model(), &QAbstractItemModel::dataChanged);
+    runTask(store->updateLocally(QStringLiteral("lp-peer"), [](ChatSummary& c) { c.muted = true; }));
+    const int at = indexOf("chat:lp-peer");
+    EXPECT_TRUE(row("chat:lp-peer")->chat->muted);
+    bool told = false;
+    for (const QList<QVariant>& signal : changed)
+        told = told || (signal[0].toModelIndex().row() <= at && at <= signal[1].toModelIndex().row());
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(holdsTheStoresRows());
+
+    // A new list: the rows it left unchanged move over too, and the list before is let go.
+    const std::weak_ptr<const void> before = store->chatsKeeper();
+    runTask(store->removeLocally(QStringLiteral("lp-old")));
+    EXPECT_EQ(indexOf("chat:lp-old"), -1);
+    EXPECT_TRUE(holdsTheStoresRows());
+    EXPECT_TRUE(before.expired());
 }
 
 TEST_F(ListPaneServerTest, TheMainWindowShowsTheRealListAfterSignIn)

@@ -1614,7 +1614,8 @@ TEST_F(PaneFixture, AChangedRowRepaintsThatRowAlone)
         const QRect shown = painted.region.boundingRect();
         EXPECT_EQ(painted.region, QRegion(view->visualRect(pane->model()->index(1))))
             << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
-        EXPECT_EQ(pane->model()->row(1)->chat.lastText, std::optional<QString>(QStringLiteral("новое сообщение")));
+        EXPECT_EQ(pane->model()->row(1)->chat->lastText,
+                  std::optional<QString>(QStringLiteral("новое сообщение")));
     }
 }
 
@@ -1694,7 +1695,7 @@ TEST_F(PaneFixture, ARowPreparedBeforeItsMessageLooksAsARowDrawnAfreshForIt)
     };
     const auto rowOf = [&](const QString& id) {
         for (int i = 0; i < pane->model()->rowCount(); ++i)
-            if (pane->model()->row(i)->chat.id == id)
+            if (pane->model()->row(i)->chat->id == id)
                 return i;
         return -1;
     };
@@ -1784,7 +1785,7 @@ struct LiveRowFixture : PaneFixture {
     QModelIndex indexOf(const QString& id) const
     {
         for (int i = 0; i < pane->model()->rowCount(); ++i)
-            if (pane->model()->row(i)->chat.id == id)
+            if (pane->model()->row(i)->chat->id == id)
                 return pane->model()->index(i);
         return {};
     }

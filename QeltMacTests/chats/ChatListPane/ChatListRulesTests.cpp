@@ -14,6 +14,7 @@
 #include <QtGui/QStaticText>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringListModel>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,54 @@ TEST(ChatListRules, TheModelKeepsAChatAndAChannelOfOneIdApart)
             EXPECT_TRUE(c.after[size_t(i)].sameContent(*model.row(i)));
         }
     }
+}
+
+TEST(ChatListRules, TheModelsRowsHoldALentListsSummariesAndLetTheListBeforeGo)
+{
+    const auto refsOf = [](const std::vector<ChatSummary>& chats) {
+        std::vector<ChatListRowRef> refs;
+        for (const ChatSummary& c : chats)
+            refs.push_back(ChatListRowRef::ofChat(c));
+        return refs;
+    };
+    const auto lends = [](const ChatListModel& model, const std::vector<ChatSummary>& chats) {
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (!model.row(i)->chat.lends(&chats[size_t(i)]))
+                return false;
+        return true;
+    };
+    std::vector<ChatSummary> first{chat("x", 5), chat("y", 6)};
+    auto firstKeeper = std::make_shared<int>(1);
+    const std::weak_ptr<int> firstHeld = firstKeeper;
+    ChatListModel model;
+    model.setRows(refsOf(first), firstKeeper);
+    EXPECT_TRUE(lends(model, first));
+
+    // The same rows in a new list: held from it, the list before let go.
+    std::vector<ChatSummary> second = first;
+    auto secondKeeper = std::make_shared<int>(2);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setRows(refsOf(second), secondKeeper);
+    firstKeeper.reset();
+    EXPECT_TRUE(firstHeld.expired());
+    EXPECT_TRUE(lends(model, second));
+    EXPECT_EQ(changed.count(), 0);
+
+    // A change in place: the row keeps what it showed until it is told of the change.
+    EXPECT_TRUE(model.ownChat(second[0], 0));
+    EXPECT_FALSE(model.ownChat(second[0]));
+    second[0].unread = 9;
+    EXPECT_EQ(model.row(0)->chat->unread, 0);
+    model.replaceChat(0, second[0], secondKeeper);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.row(0)->chat->unread, 9);
+    EXPECT_TRUE(lends(model, second));
+
+    // A copy of a row is its own: the list's later changes do not reach it.
+    const ChatListRow copy = *model.row(1);
+    EXPECT_FALSE(copy.chat.isLent());
+    second[1].title = QStringLiteral("Другое");
+    EXPECT_NE(copy.chat->title, second[1].title);
 }
 
 TEST(ChatListRules, AChannelWithoutPostsSortsByItsCreation)
