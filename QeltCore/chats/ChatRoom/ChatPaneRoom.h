@@ -111,6 +111,8 @@ public:
     virtual qint64 pinIndex() const = 0;
     // The ticks of a message: what the peer read and received (peerReadStateChanged).
     virtual ChatDelivery delivery(const ChatMessage& message) const;
+    // The note the feed shows under a failed message.
+    std::optional<QString> failureNote(const ChatMessage& message) const { return message.localFailureNote; }
     // The menu of a message; none offers no menu.
     virtual std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const;
     // The line under the feed in the moderated chats; none hides it.

@@ -425,20 +425,20 @@ QCoro::Task<std::optional<QString>> ChannelStore::react(Post post, FeedReaction 
     co_return std::nullopt;
 }
 
-std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const Post& post)
+std::shared_ptr<FeedCommentsStore> ChannelStore::openComments(const QString& threadPostId)
 {
     std::erase_if(m_comments, [](const QPointer<FeedCommentsStore>& t) { return t.isNull(); });
     // The thread starts from the list's own copy of the post: none when the list lacks it.
     std::optional<Post> original;
     for (const Post& p : posts()) {
-        if (p.id == post.id) {
+        if (p.id == threadPostId) {
             original = p;
             break;
         }
     }
     QPointer<ChannelStore> self(this);
     auto thread = std::make_shared<FeedCommentsStore>(
-        post.id, m_feed, std::move(original), m_id,
+        threadPostId, m_feed, std::move(original), m_id,
         // Asked when the post does not say: subscribers of a channel open to comments.
         [self] { return self && self->m_active && self->m_channel && self->m_channel->canComment(); },
         // A comment left the thread: the post keeps its place, its count follows the

@@ -85,7 +85,7 @@ public:
     QCoro::Task<std::optional<QString>> react(Post post, FeedReaction type);
     // A thread of one post whose counts follow into this store's list; its holder keeps
     // it, the store only remembers it weakly.
-    std::shared_ptr<FeedCommentsStore> openComments(const Post& post);
+    std::shared_ptr<FeedCommentsStore> openComments(const QString& postId);
 
     // MARK: Publishing and bots
     QCoro::Task<bool> publish(QString text, std::vector<ChannelMedia> media);

@@ -53,7 +53,8 @@ std::unique_ptr<AnnouncementsStore> CommunityServices::announcementsStore(std::o
 
 QCoro::Task<bool> CommunityServices::publishAnnouncement(std::optional<QString> proposal)
 {
-    const QString text = trimmed(proposal.value_or(QString()));
+    // White space and line breaks, the platform's: a byte order mark is part of the text.
+    const QString text = trimmedWhiteSpaceAndLineBreaks(proposal.value_or(QString()));
     if (text.isEmpty() || m_publishing.contains(text))
         co_return false;
     m_context->check();

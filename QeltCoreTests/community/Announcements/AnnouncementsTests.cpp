@@ -152,5 +152,16 @@ TEST_F(AnnouncementsStoreTest, AProposalIsPublishedOnceWhileItsRequestRuns)
     EXPECT_EQ(sentTo("/announcements", HTTPMethod::Post), 2);
 }
 
+// A proposal loses white space and line breaks at its ends, not a byte order mark.
+TEST_F(AnnouncementsStoreTest, AProposalKeepsAByteOrderMark)
+{
+    CommunityServices community(*client, router.get());
+    answer(HTTPMethod::Post, "/announcements", 200, R"({"id": "n"})");
+    EXPECT_TRUE(runTask(community.publishAnnouncement(QStringLiteral("\uFEFFУборка \n"))));
+    ASSERT_EQ(sentTo("/announcements", HTTPMethod::Post), 1);
+    EXPECT_EQ(sent.back().body,
+              std::optional(JSONValue::object({{QStringLiteral("text"), QStringLiteral("\uFEFFУборка")}})));
+}
+
 } // namespace
 } // namespace qelt::test

@@ -353,7 +353,7 @@ TEST_F(ChannelStoreTest, PostDeletedOnAnUnloadedListKeepsItsState)
     runTask(store->refresh());
     Post post;
     post.id = QStringLiteral("p1");
-    const std::shared_ptr<FeedCommentsStore> thread = store->openComments(post);
+    const std::shared_ptr<FeedCommentsStore> thread = store->openComments(post.id);
     emit("post:deleted", R"({"postId": "p1"})");
     EXPECT_TRUE(store->state().errorMessage());
 }
@@ -422,7 +422,7 @@ TEST_F(ChannelStoreTest, OpenTwiceAndResetInvalidatesEvery)
 TEST_F(ChannelStoreTest, ACommentLeavingAThreadKeepsThePostAndItsCount)
 {
     auto store = opened(member, posts(1, 2, R"(, "_count": {"comments": 2}, "channel": {"id": "ch"})"));
-    const std::shared_ptr<FeedCommentsStore> thread = store->openComments(store->posts()[0]);
+    const std::shared_ptr<FeedCommentsStore> thread = store->openComments(store->posts()[0].id);
     FeedComment comment;
     comment.id = QStringLiteral("c9");
     comment.text = QStringLiteral("Привет");
@@ -446,7 +446,7 @@ TEST_F(ChannelStoreTest, AThreadMaySendOnlyForASubscriberOfAChannelOpenToComment
     };
     for (const auto& row : rows) {
         auto store = opened(row.channel, posts(1, 1, R"(, "channel": {"id": "ch"})"));
-        const std::shared_ptr<FeedCommentsStore> thread = store->openComments(store->posts()[0]);
+        const std::shared_ptr<FeedCommentsStore> thread = store->openComments(store->posts()[0].id);
         EXPECT_EQ(thread->canSend(), row.maySend) << row.channel;
     }
 }
@@ -505,12 +505,12 @@ TEST_F(ChannelStoreTest, AnEndedStoreDeletesNothingAndAThreadStartsFromTheListsC
     // The thread takes the list's copy, not the caller's stale one; a post the list lacks has none.
     Post stale = store->posts().front();
     stale.commentsCount = 0;
-    auto thread = store->openComments(stale);
+    auto thread = store->openComments(stale.id);
     ASSERT_TRUE(thread->originalPost());
     EXPECT_EQ(thread->originalPost()->commentsCount, 4);
     Post elsewhere;
     elsewhere.id = QStringLiteral("p9");
-    EXPECT_FALSE(store->openComments(elsewhere)->originalPost());
+    EXPECT_FALSE(store->openComments(elsewhere.id)->originalPost());
 
     const Post post = store->posts().front();
     EXPECT_TRUE(store->canDeletePost(post));

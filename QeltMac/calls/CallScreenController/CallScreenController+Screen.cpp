@@ -100,7 +100,7 @@ public:
     void closeMore(std::function<void()> then) override { m_controller.closeMore(std::move(then)); }
     void toggleScreenShare() override { m_controller.toggleScreenShare(); }
     void chooseSource(const ScreenSource& source) override { m_controller.chooseSource(source); }
-    void confirmScreenShare() override { m_controller.confirmScreenShare(); }
+    void confirmScreenShare() override { m_controller.requestScreenAccess(); }
     void openScreenRecordingSettings() override { m_controller.openScreenRecordingSettings(); }
     QCoro::Task<void> awaitPendingTask() override { return m_controller.awaitPendingTask(); }
     void captureSnapshot(bool toChat) override { m_controller.captureSnapshot(toChat); }
@@ -353,7 +353,7 @@ QCoro::Task<void> CallScreenController::shareTask(QPointer<CallScreenController>
     self->m_host.showMessage(shared ? sharingText : shareFailedText);
 }
 
-void CallScreenController::confirmScreenShare()
+void CallScreenController::requestScreenAccess()
 {
     setFlag(m_sharePromptOpen, false);
     // Nothing to grant here: the share goes on to its sources.

@@ -118,7 +118,7 @@ public:
     void captureSnapshot(bool toChat);
     void openDevicePicker();
     void chooseSource(const ScreenSource& source);
-    void confirmScreenShare();
+    void requestScreenAccess();
     void openScreenRecordingSettings();
     bool devicePickerOpen() const { return m_devicePickerOpen; }
     void setDevicePickerOpen(bool open) { setFlag(m_devicePickerOpen, open); }

@@ -42,6 +42,8 @@ constexpr double buttonInset = 8;
 QFont nameFont() { return ViewTheme::current().sizeFont(17, QFont::DemiBold); }
 QFont kindFont() { return ViewTheme::current().sizeFont(13); }
 QFont buttonFont() { return ViewTheme::current().sizeFont(14, QFont::DemiBold); }
+// A button's symbol follows the text scale as its text does; only the kind line's stays fixed.
+double buttonSymbolBox() { return KitIcons::boxFor(buttonSymbolSize * ViewTheme::current().textScale()); }
 
 // A capsule with a symbol and a text, both white; the capsule takes the clicks.
 class CapsuleButton final : public PressDimButton {
@@ -58,9 +60,9 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(buttonFont());
-        const double content = KitIcons::boxFor(buttonSymbolSize) + 6 + metrics.horizontalAdvance(text()) + 2 * buttonInset;
+        const double content = buttonSymbolBox() + 6 + metrics.horizontalAdvance(text()) + 2 * buttonInset;
         // At least 38 high; only a text taller than that makes it taller.
-        const double line = std::max(metrics.height(), KitIcons::boxFor(buttonSymbolSize));
+        const double line = std::max(metrics.height(), buttonSymbolBox());
         return {int(std::ceil(content)), std::max(buttonMinHeight, int(std::ceil(line)))};
     }
 
@@ -78,7 +80,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), r, r);
             painter.setPen(Qt::NoPen);
         }
-        const double box = KitIcons::boxFor(buttonSymbolSize);
+        const double box = buttonSymbolBox();
         const double room = width() - 2 * buttonInset - box - 6;
         QFont font = buttonFont();
         double advance = QFontMetricsF(font).horizontalAdvance(text());

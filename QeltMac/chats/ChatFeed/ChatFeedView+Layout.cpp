@@ -74,7 +74,7 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m, std::optional<ChatS
     in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
     in.delivery = deliveryOf(m);
     if (in.delivery == ChatDelivery::failed)
-        in.failureNote = in.message.localFailureNote;
+        in.failureNote = m_room ? m_room->failureNote(in.message) : in.message.localFailureNote;
     in.videoCards = m_options.videoCards;
     in.contactCards = m_options.contactCards;
     in.ratios = m_options.ratios;

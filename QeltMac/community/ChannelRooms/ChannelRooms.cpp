@@ -184,7 +184,7 @@ void StoreChannelRoom::react(const Post& post, FeedReaction type)
 
 std::shared_ptr<FeedThread> StoreChannelRoom::openComments(const Post& post)
 {
-    auto thread = std::make_shared<FeedThreadModel>(m_store->openComments(post));
+    auto thread = std::make_shared<FeedThreadModel>(m_store->openComments(post.id));
     thread->load();
     return thread;
 }

@@ -157,7 +157,8 @@ void HubItemButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(colors.primary, circleOpacity()));
     painter.drawEllipse(circle);
-    const double icon = KitIcons::boxFor(16);
+    // Set in the system font of 16: it follows the text scale as the title does.
+    const double icon = KitIcons::boxFor(16 * ViewTheme::current().textScale());
     KitIcons::paint(painter, hubSymbol(m_item.icon),
                     QRectF(circle.center().x() - icon / 2, circle.center().y() - icon / 2, icon, icon), colors.text);
     if (const auto badge = badgeText()) {

@@ -1,5 +1,6 @@
 #include "Login/LoginView.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
 #include "Login/QRCodeLibrary.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
@@ -316,6 +317,24 @@ TEST_F(LoginViewTest, TheDeletedAccountBannerStaysUntilClosed)
     EXPECT_FALSE(view->deletedBanner()->isVisible());
     view->setMode(LoginView::Mode::qr);
     EXPECT_FALSE(view->deletedBanner()->isVisible());
+}
+
+// The banner's symbol stands in its text's line and grows with the text scale, a change made while it shows too.
+TEST_F(LoginViewTest, TheDeletedAccountBannersSymbolFollowsTheTextScale)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    runTask(session->deleteAccount());
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    auto view = makeView();
+    const auto* check = view->deletedBanner()->findChild<SymbolMark*>();
+    ASSERT_NE(check, nullptr);
+    const double plain = check->glyphSide();
+    theme.setTextScale(1.5);
+    EXPECT_DOUBLE_EQ(check->glyphSide(), plain * 1.5);
+    EXPECT_GE(check->height(), int(plain * 1.5));
+    theme.setTextScale(before);
 }
 
 // The banner's ground is the primary colour of the theme in force, a theme chosen later too.

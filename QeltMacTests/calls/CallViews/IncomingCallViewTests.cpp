@@ -246,3 +246,40 @@ TEST(IncomingCallView, AButtonIs38HighUntilItsLineIsTaller)
     }
     theme.setTextScale(1.0);
 }
+
+namespace {
+
+// The width of the white ink a button paints with its text taken away: its symbol alone.
+int symbolInkWidth(PressDimButton* button)
+{
+    button->setText(QString());
+    const QImage image = button->grab().toImage();
+    int left = image.width(), right = -1;
+    // Inside the capsule's straight part, clear of its rounded ends.
+    const int h = image.height();
+    for (int y = h / 4; y < h - h / 4; ++y)
+        for (int x = h / 2; x < image.width() - h / 2; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+} // namespace
+
+// Only the kind line's symbol is fixed: a button's symbol grows with the text scale, as its text does.
+TEST(IncomingCallView, AButtonsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    Rig normal(false);
+    const int small = symbolInkWidth(normal.view->buttons().back());
+    theme.setTextScale(2.0);
+    Rig large(false);
+    const int big = symbolInkWidth(large.view->buttons().back());
+    theme.setTextScale(1.0);
+    ASSERT_GT(small, 0);
+    EXPECT_GT(big, small * 3 / 2) << small << " " << big;
+}

@@ -336,6 +336,49 @@ TEST(FamilyHubTest, TheSoonTagGrowsWithTheTextScale)
     EXPECT_TRUE(tag->font.bold());
 }
 
+namespace {
+
+// The width of the dark ink a light-themed hub button paints with no title: its symbol alone.
+int hubSymbolInkWidth()
+{
+    FamilyHubItem item;
+    item.icon = FamilyHubItem::Icon::events;
+    HubItemButton button(item);
+    button.resize(button.sizeHint());
+    const QImage image = button.grab().toImage();
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && c.lightnessF() < 0.35) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+} // namespace
+
+// The symbol is set in the system font of 16, which follows the text scale as the title does.
+TEST(FamilyHubTest, TheSymbolGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const KitColors saved = theme.colors();
+    const auto restore = qScopeGuard([&] {
+        theme.setTextScale(before);
+        theme.setColors(saved);
+    });
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    theme.setTextScale(1.0);
+    const int plain = hubSymbolInkWidth();
+    theme.setTextScale(1.5);
+    const int larger = hubSymbolInkWidth();
+    ASSERT_GT(plain, 0);
+    EXPECT_GE(larger, plain * 13 / 10) << plain << " " << larger;
+}
+
 TEST(FamilyHubTest, TheStripFollowsTheListAndTheCounters)
 {
     Account account;
