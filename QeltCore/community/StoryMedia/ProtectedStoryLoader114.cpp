@@ -36,9 +36,9 @@ std::optional<QString> protectedPath(const QString& address, const QString& id, 
     return StoryContract114::protectedMediaPath(JSONValue(address), id, thumb);
 }
 
-QCoro::Task<QImage> decodeOnWorker(QByteArray bytes, int side)
+QCoro::Task<StoryDecodedImage114> decodeOnWorker(QByteArray bytes, int side)
 {
-    std::function<QImage()> job = [bytes, side] { return decodeStoryImage(bytes, side); };
+    std::function<StoryDecodedImage114()> job = [bytes, side] { return StoryDecodedImage114{decodeStoryImage(bytes, side)}; };
     auto decoding = awaitOnWorker(decodeWorker(), std::move(job));
     co_return co_await std::move(decoding);
 }
@@ -360,7 +360,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
                     const QByteArray bytes = co_await std::move(fetching);
                     check();
                     auto decoding = decodeOnWorker(bytes, StoryImageDecoding::thumbnailSide);
-                    const QImage thumb = co_await std::move(decoding);
+                    const QImage thumb = (co_await std::move(decoding)).image;
                     check();
                     self->publishImage(thumb, true);
                 }
@@ -379,7 +379,7 @@ QCoro::Task<void> ProtectedStoryLoader114::load(quint64 epoch, APIRequestSession
                 check();
                 if (item.isPhoto()) {
                     auto decoding = decodeOnWorker(bytes, StoryImageDecoding::photoSide);
-                    const QImage photo = co_await std::move(decoding);
+                    const QImage photo = (co_await std::move(decoding)).image;
                     check();
                     self->publishImage(photo, false);
                 } else {

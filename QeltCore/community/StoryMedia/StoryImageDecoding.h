@@ -22,6 +22,11 @@ struct StoryImageDecoding {
     static constexpr int photoSide = 2048;
 };
 
+// What a loader's decode task hands back: a bounded bitmap, already fully decoded.
+struct StoryDecodedImage114 {
+    QImage image;
+};
+
 // Throws StoryImageDecodeError for anything that is not a whole picture within bounds.
 QImage decodeStoryImage(const QByteArray& bytes, int maxPixelSize);
 

@@ -65,7 +65,8 @@ protected:
         // Reached by Tab: the plate's edge in the accent.
         p.setPen(RowKeys::showsFocus(*this) ? QPen(colors.primary, 2) : QPen(colors.divider, 1));
         p.drawPath(shape);
-        const double g = KitIcons::boxFor(17);
+        // A 17-point symbol: it follows the text scale on the fixed 44-point plate.
+        const double g = KitIcons::boxFor(17 * ViewTheme::current().textScale());
         KitIcons::paint(p, m_systemImage, QRectF(plate.center().x() - g / 2, plate.center().y() - g / 2, g, g),
                         colors.primary);
         const QFont font = ViewTheme::current().styleFont(KitTextStyle::footnote);

@@ -58,7 +58,8 @@ QRect SendPreviewStrip::tileRect(int index) const
 QRect SendPreviewStrip::removeRect(int index) const
 {
     const QRect tile = tileRect(index);
-    return {tile.right() + 1 + removeOut - removeSide, tile.top() - removeOut, removeSide, removeSide};
+    const int side = qRound(removeSide * ViewTheme::current().textScale());
+    return {tile.right() + 1 + removeOut - side, tile.top() - removeOut, side, side};
 }
 
 QRect SendPreviewStrip::addMoreRect() const
@@ -238,7 +239,8 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
             p.drawPixmap(target, tile.image, QRectF(tile.image.rect()));
         }
         if (tile.item.as<SendDraft::Video>()) {
-            const double mark = KitIcons::boxFor(20);
+            // A 20-point symbol: it follows the text scale in the tile's fixed square.
+            const double mark = KitIcons::boxFor(20 * ViewTheme::current().textScale());
             const QRectF markBox(box.center() - QPointF(mark / 2, mark / 2), QSizeF(mark, mark));
             // A soft shadow all round (no offset), so the mark reads on a white picture too.
             paintTextShadow(p, markBox, 2, QColor(0, 0, 0, 84), {},
@@ -258,7 +260,8 @@ void SendPreviewStrip::paintEvent(QPaintEvent* event)
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0, 0, 0, 178));
             p.drawEllipse(button);
-            KitIcons::paint(p, QStringLiteral("xmark"), button.adjusted(4.5, 4.5, -4.5, -4.5), Qt::white);
+            const double inset = button.width() / 4;
+            KitIcons::paint(p, QStringLiteral("xmark"), button.adjusted(inset, inset, -inset, -inset), Qt::white);
         }
     }
     const QRectF more = addMoreRect();

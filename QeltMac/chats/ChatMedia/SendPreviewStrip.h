@@ -35,7 +35,8 @@ public:
     static constexpr int padX = 2;
     static constexpr int padY = 6;
     static constexpr double radius = 8;
-    // The remove button: its side and how far it stands out of the tile's corner.
+    // The remove button: its side at text scale 1 (a 16-point symbol, so it grows with the
+    // scale) and how far it stands out of the tile's corner.
     static constexpr int removeSide = 18;
     static constexpr int removeOut = 5;
     static inline const QString& removeTip = PhotoEditorTexts::removePhoto;

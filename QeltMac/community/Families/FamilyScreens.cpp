@@ -648,12 +648,15 @@ FamilyDetailView::FamilyDetailView(std::shared_ptr<FamilyDetailPort> port, std::
     m_badgeSpinner = new KitSpinner(14, badge);
     m_badgeSpinner->move(8, 8);
     m_badgeSpinner->hide();
-    // The disc and the spinner are in the theme in force, also after a switch of theme.
-    const auto paintBadge = [badge, spinner = m_badgeSpinner] {
-        const KitColors& now = ViewTheme::current().colors();
+    // The disc and the spinner are in the theme in force, also after a switch of theme; the
+    // camera is set in the system font of 13, so it follows the text scale in the fixed disc.
+    const auto paintBadge = [badge, camera, spinner = m_badgeSpinner] {
+        const ViewTheme& theme = ViewTheme::current();
+        const KitColors& now = theme.colors();
         badge->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 15px; border: none; }")
                                  .arg(now.primary.name()));
         spinner->setColor(now.onPrimary);
+        camera->setSize(30, KitIcons::boxFor(13 * theme.textScale()));
     };
     paintBadge();
     connect(&ViewTheme::current(), &ViewTheme::changed, badge, paintBadge);

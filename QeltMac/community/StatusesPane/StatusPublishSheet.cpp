@@ -116,17 +116,19 @@ void StatusDropZone::paintEvent(QPaintEvent*)
         if (m_video) {
             const QFont font = styled(KitTextStyle::caption, QFont::DemiBold);
             const QFontMetricsF metrics(font);
-            const double w = 8 + 14 + 4 + metrics.horizontalAdvance(StatusPublishTexts::videoBadge) + 8;
-            const double h = metrics.height() + 8;
+            // The symbol is set in the label's caption font, so it follows the text scale with it.
+            const double mark = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::caption) * ViewTheme::current().textScale());
+            const double w = 8 + mark + 4 + metrics.horizontalAdvance(StatusPublishTexts::videoBadge) + 8;
+            const double h = std::max(metrics.height(), mark) + 8;
             const QRectF badge(picture.left() + 8, picture.bottom() - 8 - h, w, h);
             QPainterPath capsule;
             capsule.addRoundedRect(badge, h / 2, h / 2);
             painter.fillPath(capsule, QColor(0, 0, 0, 140));
-            KitIcons::paint(painter, QStringLiteral("video.fill"), QRectF(badge.left() + 8, badge.center().y() - 7, 14, 14),
-                            Qt::white);
+            KitIcons::paint(painter, QStringLiteral("video.fill"),
+                            QRectF(badge.left() + 8, badge.center().y() - mark / 2, mark, mark), Qt::white);
             painter.setFont(font);
             painter.setPen(Qt::white);
-            painter.drawText(badge.adjusted(8 + 14 + 4, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(badge.adjusted(8 + mark + 4, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              StatusPublishTexts::videoBadge);
         }
         return;
@@ -135,11 +137,13 @@ void StatusDropZone::paintEvent(QPaintEvent*)
     const QFont foot = styled(KitTextStyle::footnote);
     const double lineBody = QFontMetricsF(body).height();
     const double lineFoot = QFontMetricsF(foot).height();
-    const double total = 36 + 8 + lineBody + 8 + lineFoot;
+    // A symbol of 36 points at a fixed size: the text scale leaves it.
+    const double mark = KitIcons::boxFor(36);
+    const double total = mark + 8 + lineBody + 8 + lineFoot;
     double y = box.center().y() - total / 2;
     KitIcons::paint(painter, QStringLiteral("photo.on.rectangle.angled"),
-                    QRectF(box.center().x() - 18, y, 36, 36), withOpacity(colors.primary, 0.7));
-    y += 36 + 8;
+                    QRectF(box.center().x() - mark / 2, y, mark, mark), withOpacity(colors.primary, 0.7));
+    y += mark + 8;
     painter.setFont(body);
     painter.setPen(colors.text);
     painter.drawText(QRectF(box.left() + 12, y, box.width() - 24, lineBody), Qt::AlignCenter, StatusPublishTexts::dropHere);

@@ -13,23 +13,17 @@ namespace qelt {
 
 namespace {
 
-// A box that paints one tinted icon, set in the system font of its size: it follows the text
-// scale as the field's text does.
+// A box that paints one tinted icon of 12 points: the field's symbols keep that size at any
+// text scale, while its typed text follows the scale.
 class IconGlyph : public QWidget {
 public:
     IconGlyph(QString name, double pointSize, QWidget* parent)
         : QWidget(parent)
         , m_name(std::move(name))
-        , m_points(pointSize)
+        , m_box(KitIcons::boxFor(pointSize))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        followTextScale(true);
-    }
-    void followTextScale(bool follows)
-    {
-        m_box = KitIcons::boxFor(m_points * (follows ? ViewTheme::current().textScale() : 1.0));
         setFixedSize(int(std::ceil(m_box)), int(std::ceil(m_box)));
-        update();
     }
 
 protected:
@@ -42,8 +36,7 @@ protected:
 
 private:
     QString m_name;
-    double m_points;
-    double m_box = 0;
+    double m_box;
 };
 
 } // namespace
@@ -77,6 +70,7 @@ SearchField::SearchField(const QString& placeholder, std::function<void()> onSub
     m_clear->setAccessibleName(QStringLiteral("Очистить поиск"));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     m_clearGlyph = new IconGlyph(QStringLiteral("xmark.circle.fill"), 12, m_clear);
+    placeClearGlyph();
     m_clear->setVisible(false);
     row->addWidget(m_clear);
 
@@ -112,9 +106,8 @@ void SearchField::setText(const QString& text)
 void SearchField::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
-    static_cast<IconGlyph*>(m_symbol)->followTextScale(m_symbolsScale);
-    static_cast<IconGlyph*>(m_clearGlyph)->followTextScale(m_symbolsScale);
-    placeClearGlyph();
+    m_symbol->update();
+    m_clearGlyph->update();
     m_edit->setFont(theme.styleFont(KitTextStyle::body));
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Text, theme.colors().text);
@@ -163,12 +156,6 @@ void SearchField::placeClearGlyph()
     const QSize side = m_clearSide > 0 ? QSize(m_clearSide, m_clearSide) : glyph;
     m_clear->setFixedSize(side);
     m_clearGlyph->move((side.width() - glyph.width()) / 2, (side.height() - glyph.height()) / 2);
-}
-
-void SearchField::keepSymbolsUnscaled()
-{
-    m_symbolsScale = false;
-    restyle();
 }
 
 void SearchField::hideSymbolFromReaders()

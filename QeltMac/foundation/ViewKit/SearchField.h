@@ -31,9 +31,6 @@ public:
     // the clear button) and the gap between the row's items (30, 8, 0.5, the glyph's own
     // box, 9 on both sides and 6).
     void setShape(int minHeight, double radius, double border, int clearSide, int leadingInset, int spacing);
-    // The magnifier and the clear mark keep their 12 points at any text scale, where a screen
-    // sets them in no font of its own.
-    void keepSymbolsUnscaled();
     // The magnifier is decoration to a reader where a screen says so.
     void hideSymbolFromReaders();
     QWidget* symbol() const { return m_symbol; }
@@ -56,7 +53,6 @@ private:
     QWidget* m_symbol = nullptr;
     QWidget* m_clearGlyph = nullptr;
     int m_clearSide = 0;
-    bool m_symbolsScale = true;
     QLineEdit* m_edit;
     QToolButton* m_clear;
     std::function<void()> m_onSubmit;

@@ -14,6 +14,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include "ViewKit/ViewTheme.h"
+#include "Harness/InkHeight.h"
+#include <QtCore/QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -60,6 +62,31 @@ TEST_F(ChatInfoTilesTest, ATileReachedByTabEdgesItsPlateInTheAccent)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), call);
     EXPECT_EQ(edge(), accent);
+}
+
+// The plate's symbol is text of 17 points: it grows with the text scale while the plate
+// keeps its 44 points of height.
+TEST_F(ChatInfoTilesTest, ATilesSymbolFollowsTheTextScaleOnItsFixedPlate)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const ChatRoute direct = ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs);
+    const auto symbolHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        auto tiles = tilesOf(direct);
+        QAbstractButton* call = tiles->tile(ChatInfoTiles::Tile::call);
+        const QImage image = call->grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        // The plate's inside, its edge left out.
+        const QRect plate = QRect(int(call->width() / 2 - 30), 3, 60, 39);
+        const QRect area(plate.topLeft() * ratio, plate.size() * ratio);
+        return test::inkHeight(image, area, theme.colors().primary) / ratio;
+    };
+    const double plain = symbolHeight(1.0);
+    const double larger = symbolHeight(1.5);
+    ASSERT_GT(plain, 8);
+    EXPECT_GE(larger, plain * 1.35) << plain << " -> " << larger;
 }
 
 TEST_F(ChatInfoTilesTest, TheCallTilesSayCallsAreNotHereYetOrStartTheCallAndTheSearchTileOpensTheSearch)

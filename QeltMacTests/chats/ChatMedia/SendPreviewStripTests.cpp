@@ -1,9 +1,12 @@
 #include "ChatMedia/SendPreviewStrip.h"
 #include "../../foundation/ViewKit/SymbolWeight.h"
+#include "Harness/InkHeight.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -129,6 +132,34 @@ TEST(SendPreviewStrip, TheVideosPlayMarkCastsASoftShadow)
     EXPECT_GE(shaded, 4) << "blurred over a few points";
     EXPECT_GT(darkest, 180) << "fading, never the full 33 % of black";
     EXPECT_LT(darkest, 245) << "yet there";
+}
+
+// The play mark (20 points) and the remove button's symbol (16 points) are text: they grow
+// with the text scale while the tile's square keeps its 56 points.
+TEST(SendPreviewStrip, ThePlayMarkAndTheRemoveButtonFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto measure = [&](double scale, int& play, QRect& remove) {
+        theme.setTextScale(scale);
+        StripRig rig;
+        const QRect video = rig.strip.tileRect(2);
+        play = test::inkHeight(rig.shot(), video.adjusted(2, 2, -2, -2), Qt::white);
+        QTest::mouseMove(&rig.strip, video.center());
+        remove = rig.strip.removeRect(2);
+        EXPECT_EQ(video.size(), QSize(56, 56));
+        EXPECT_EQ(remove.right(), video.right() + 5);
+        EXPECT_EQ(remove.top(), video.top() - 5);
+    };
+    int plainPlay = 0, largePlay = 0;
+    QRect plainRemove, largeRemove;
+    measure(1.0, plainPlay, plainRemove);
+    measure(1.5, largePlay, largeRemove);
+    ASSERT_GT(plainPlay, 10);
+    EXPECT_GE(largePlay, plainPlay * 1.35);
+    EXPECT_EQ(plainRemove.width(), 18);
+    EXPECT_EQ(largeRemove.width(), 27);
 }
 
 TEST(SendPreviewStrip, TheRemoveButtonComesWithThePointerAndRemovesWithoutSelecting)

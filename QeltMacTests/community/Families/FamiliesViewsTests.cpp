@@ -1261,6 +1261,34 @@ TEST_F(FamiliesViewsTest, TheCrestBadgeIsInThePrimaryOfTheThemeInForce)
     theme.setColors(before);
 }
 
+// The camera is text of 13 points: it grows with the text scale inside the fixed 30-point disc.
+TEST_F(FamiliesViewsTest, TheCrestBadgesCameraFollowsTheTextScale)
+{
+    answer("/families/f1", 200,
+           R"({"id": "f1", "name": "Петровы", "_count": {"memberships": 11, "persons": 0},
+              "myMembership": {"role": "moderator", "status": "approved"}})");
+    ViewTheme& theme = ViewTheme::current();
+    const double scale = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(scale); });
+    theme.setTextScale(1.0);
+    auto store = FamiliesPagesPort(community.get()).familyDetail(QStringLiteral("f1"));
+    FamilyDetailView view(store, account.context(), nullptr);
+    view.resize(700, 800);
+    view.show();
+    spin(10);
+    ASSERT_TRUE(view.crestBadge()->isVisibleTo(&view));
+    const auto cameraInk = [&] {
+        const QImage shot = view.crestBadge()->grab().toImage();
+        return test::inkHeight(shot, shot.rect(), theme.colors().onPrimary);
+    };
+    const int plain = cameraInk();
+    theme.setTextScale(1.5);
+    spin(2);
+    ASSERT_GT(plain, 6);
+    EXPECT_GE(cameraInk(), plain * 1.35);
+    EXPECT_EQ(view.crestBadge()->size(), QSize(30, 30));
+}
+
 TEST_F(FamiliesViewsTest, AFamilysPageFollowsTheRoleTheChatListAndTheCrest)
 {
     const struct {

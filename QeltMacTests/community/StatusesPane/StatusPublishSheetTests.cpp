@@ -3,6 +3,7 @@
 // refused before anything is copied.
 
 #include "Appearance/Palette.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TempHome.h"
 #include "StatusViewFixture.h"
 
@@ -17,6 +18,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
@@ -191,6 +193,52 @@ TEST_F(StatusPublishSheetTest, TheDropZoneTellsAReaderWhatItPaints)
     EXPECT_EQ(zone->accessibleDescription(), QString());
     zone->setPreview(QImage(), false);
     EXPECT_EQ(zone->accessibleDescription(), StatusPublishTexts::limits(QStringLiteral("Покажется 5 секунд")));
+}
+
+// The video badge's symbol is set in its caption font and grows with the text scale; the
+// empty zone's 36-point symbol keeps its size.
+TEST(StatusDropZoneTest, TheBadgeSymbolFollowsTheTextScaleAndTheEmptyZonesSymbolDoesNot)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    QImage frame(300, 150, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    const auto measure = [&](double scale, int& badgeSymbol, int& emptySymbol) {
+        theme.setTextScale(scale);
+        StatusDropZone zone(QStringLiteral("Покажется 5 секунд"));
+        zone.resize(400, StatusDropZone::height);
+        zone.show();
+        const KitColors& colors = theme.colors();
+        const QColor& surface = colors.surface;
+        const QColor& primary = colors.primary;
+        const QColor mark(qRound(primary.red() * 0.7 + surface.red() * 0.3),
+                          qRound(primary.green() * 0.7 + surface.green() * 0.3),
+                          qRound(primary.blue() * 0.7 + surface.blue() * 0.3));
+        QImage empty = zone.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        emptySymbol = test::inkHeight(empty, QRect(150, 0, 100, StatusDropZone::height / 2 + 20), mark, 30);
+        zone.setPreview(frame, true);
+        const QImage shot = zone.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The badge's first white column is its symbol's left edge. The wide frame fills the
+        // zone's width and lies 191 high around its middle: the lower half of it, inside.
+        const QRect lower(14, StatusDropZone::height / 2, 200, 90);
+        int left = -1;
+        for (int x = lower.left(); x <= lower.right() && left < 0; ++x)
+            for (int y = lower.top(); y <= lower.bottom(); ++y)
+                if (test::nearColour(shot.pixelColor(x, y), Qt::white)) {
+                    left = x;
+                    break;
+                }
+        ASSERT_GE(left, 0);
+        badgeSymbol = test::inkHeight(shot, QRect(left, lower.top(), 5, lower.height()), Qt::white);
+    };
+    int plainBadge = 0, largeBadge = 0, plainEmpty = 0, largeEmpty = 0;
+    measure(1.0, plainBadge, plainEmpty);
+    measure(1.5, largeBadge, largeEmpty);
+    ASSERT_GT(plainBadge, 4);
+    EXPECT_GE(largeBadge, plainBadge * 1.3) << plainBadge << " -> " << largeBadge;
+    ASSERT_GT(plainEmpty, 20);
+    EXPECT_EQ(largeEmpty, plainEmpty);
 }
 
 TEST_F(StatusPublishSheetTest, TheCaptionKeepsThreeHundredUnitsOfWholeCharacters)

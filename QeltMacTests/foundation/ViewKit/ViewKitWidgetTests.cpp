@@ -559,10 +559,9 @@ TEST(SearchField, ReturnWithoutSubmitActionDoesNothing)
     EXPECT_EQ(field.text(), u"a"_qs);
 }
 
-// The magnifier and the clear mark are set in the system font of 12: they grow with the text
-// scale as the typed text does, in a box that stays 30 high. A screen's own shape keeps its
-// clear square, and a screen that sets them in no font keeps their 12 points.
-TEST(SearchField, ItsSymbolsFollowTheTextScale)
+// The typed text grows with the text scale; the magnifier and the clear mark keep their 12
+// points and the box its 30 points of height. A screen's own shape keeps its clear square.
+TEST(SearchField, ItsSymbolsKeepTwelvePointsWhileTheTextFollowsTheScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -570,8 +569,6 @@ TEST(SearchField, ItsSymbolsFollowTheTextScale)
     SearchField field(u"Поиск"_qs);
     SearchField shaped(u"Поиск"_qs);
     shaped.setShape(38, 12, 1, 36, 12, 8);
-    SearchField unscaled(u"Поиск"_qs);
-    unscaled.keepSymbolsUnscaled();
     field.show();
     field.lineEdit()->setText(u"а"_qs);
     const auto magnifierInk = [&] {
@@ -582,24 +579,23 @@ TEST(SearchField, ItsSymbolsFollowTheTextScale)
         return test::inkHeight(drawn, drawn.rect(), theme.colors().textSecondary);
     };
     theme.setTextScale(1.0);
+    QApplication::processEvents();
     const int base = magnifierInk();
+    const double plainText = field.lineEdit()->font().pointSizeF();
+    const int side = int(std::ceil(KitIcons::boxFor(12)));
     for (const double scale : {1.0, 1.5}) {
         theme.setTextScale(scale);
         QApplication::processEvents();
-        const int side = int(std::ceil(KitIcons::boxFor(12 * scale)));
         EXPECT_EQ(field.symbol()->size(), QSize(side, side)) << scale;
         EXPECT_EQ(field.clearGlyph()->size(), QSize(side, side)) << scale;
         EXPECT_EQ(field.clearButton()->size(), QSize(side, side)) << scale;
         EXPECT_EQ(shaped.clearButton()->size(), QSize(36, 36)) << scale;
         EXPECT_EQ(shaped.clearGlyph()->geometry().center(), QRect(0, 0, 36, 36).center()) << scale;
-        const int fixed = int(std::ceil(KitIcons::boxFor(12)));
-        EXPECT_EQ(unscaled.symbol()->size(), QSize(fixed, fixed)) << scale;
-        EXPECT_EQ(unscaled.clearGlyph()->size(), QSize(fixed, fixed)) << scale;
         EXPECT_EQ(field.height(), 30) << scale;
     }
-    const int grown = magnifierInk();
+    EXPECT_NEAR(field.lineEdit()->font().pointSizeF(), plainText * 1.5, 0.01);
     ASSERT_GT(base, 0);
-    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    EXPECT_EQ(magnifierInk(), base);
 }
 
 TEST(Toast, ClearsTheHostsTextWhenItsTimeIsOver)
