@@ -66,12 +66,30 @@ QWidget* rule(QWidget* parent, bool vertical)
     return line;
 }
 
-void fill(QWidget* widget, const QColor& color)
+// A style sheet holds its colours as written: it is written again for each theme, so that
+// a theme switched while the section is open reaches these buttons too.
+void styleTextButton(QPushButton* button)
 {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
+    const KitColors& colors = ViewTheme::current().colors();
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 0; }")
+                              .arg(colors.primary.name(QColor::HexArgb)));
+}
+
+void styleSegment(QPushButton* button)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 4px 12px; color: %2; "
+                       "background: transparent; } QPushButton:checked { background: %3; color: %4; }")
+            .arg(colors.inputBorder.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
+                 colors.primary.name(QColor::HexArgb), colors.onPrimary.name(QColor::HexArgb)));
+}
+
+QPushButton* themed(QPushButton* button, void (*style)(QPushButton*))
+{
+    style(button);
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, button, [button, style] { style(button); });
+    return button;
 }
 
 QPushButton* textButton(const QString& title, QWidget* parent)
@@ -80,10 +98,7 @@ QPushButton* textButton(const QString& title, QWidget* parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     followTextStyle(button, KitTextStyle::body);
-    const KitColors& colors = ViewTheme::current().colors();
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; padding: 0; }")
-                              .arg(colors.primary.name(QColor::HexArgb)));
-    return button;
+    return themed(button, styleTextButton);
 }
 
 QPushButton* segment(const QString& title, QWidget* parent)
@@ -92,13 +107,7 @@ QPushButton* segment(const QString& title, QWidget* parent)
     button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     followTextStyle(button, KitTextStyle::callout);
-    const KitColors& colors = ViewTheme::current().colors();
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 4px 12px; color: %2; "
-                       "background: transparent; } QPushButton:checked { background: %3; color: %4; }")
-            .arg(colors.inputBorder.name(QColor::HexArgb), colors.text.name(QColor::HexArgb),
-                 colors.primary.name(QColor::HexArgb), colors.onPrimary.name(QColor::HexArgb)));
-    return button;
+    return themed(button, styleSegment);
 }
 
 // The ring over the list column while a file is dragged over it; it takes no clicks.
@@ -126,8 +135,7 @@ StatusesPane::StatusesPane(StatusesSection& section, StatusesPaneLinks links, st
                            QWidget* parent)
     : QWidget(parent), m_section(&section), m_links(std::move(links)), m_initialAuthorID(std::move(initialAuthorID))
 {
-    const KitColors& colors = ViewTheme::current().colors();
-    fill(this, colors.background);
+    fillWith(*this, &KitColors::background);
     setAccessibleName(StatusTexts::title);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +198,7 @@ QWidget* StatusesPane::makeListColumn()
 {
     const KitColors& colors = ViewTheme::current().colors();
     auto* column = new QWidget(this);
-    fill(column, colors.background);
+    fillWith(*column, &KitColors::background);
     column->setMinimumWidth(280);
     column->setMaximumWidth(480);
     auto* layout = new QVBoxLayout(column);
@@ -312,9 +320,13 @@ QWidget* StatusesPane::makeListColumn()
 
     m_rows = new StatusRowModel(this);
     m_list = new StatusRowList(m_rows, column);
-    QPalette listPalette = m_list->palette();
-    listPalette.setColor(QPalette::Base, colors.background);
-    m_list->setPalette(listPalette);
+    const auto listBase = [list = m_list] {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, ViewTheme::current().colors().background);
+        list->setPalette(palette);
+    };
+    listBase();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_list, listBase);
     m_list->setEmbeds(ownHolder, m_listContent);
     connect(m_list, &StatusRowList::viewRequested, this, [this](const QString& author) { openViewer(author); });
     connect(m_list, &StatusRowList::cardRequested, this, [this](const QString& author) { openCard(author); });

@@ -179,6 +179,49 @@ TEST_F(StatusesPaneTest, TheLinesTakeTheDividerOfASwitchedTheme)
     theme.setColors(before);
 }
 
+// The pane's ground, the «Лента» and «Мероприятия» links and the audience switch are in the
+// colours of the theme in force, a theme switched while the pane is open too.
+TEST_F(StatusesPaneTest, TheGroundLinksAndAudienceSwitchTakeASwitchedThemesColours)
+{
+    makePane();
+    load({status("s1", "sergey")});
+    QCoreApplication::processEvents();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    const auto inks = [&](QWidget* widget, QColor ink) {
+        const QImage shot = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += near(shot.pixelColor(x, y), ink);
+        return count;
+    };
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    KitColors other = before;
+    other.background = QColor(0x21, 0x3a, 0x4f);
+    other.primary = QColor(0xe0, 0x9a, 0x1c);
+    ASSERT_FALSE(near(before.primary, other.primary));
+    for (const KitColors* colors : std::initializer_list<const KitColors*>{&other, &before}) {
+        theme.setColors(*colors);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->palette().color(QPalette::Window), colors->background);
+        EXPECT_EQ(pane->listColumn()->palette().color(QPalette::Window), colors->background);
+        EXPECT_EQ(pane->list()->palette().color(QPalette::Base), colors->background);
+        const KitColors& gone = colors == &other ? before : other;
+        for (QWidget* link : {static_cast<QWidget*>(pane->feedButton()), static_cast<QWidget*>(pane->eventsButton())}) {
+            EXPECT_GT(inks(link, colors->primary), 0);
+            EXPECT_EQ(inks(link, gone.primary), 0);
+        }
+        // The chosen audience is filled in the primary colour.
+        QPushButton* chosen = pane->contactsButton()->isChecked() ? pane->contactsButton() : pane->everyoneButton();
+        const QImage segment = chosen->grab().toImage();
+        EXPECT_TRUE(near(segment.pixelColor(4, segment.height() / 2), colors->primary));
+    }
+    theme.setColors(before);
+}
+
 TEST_F(StatusesPaneTest, TheListShowsTheStoresStateBelowTheOwnRow)
 {
     makePane();
