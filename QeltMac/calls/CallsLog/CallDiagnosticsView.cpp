@@ -21,6 +21,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -105,6 +107,7 @@ CallDiagnosticsView::CallDiagnosticsView(std::unique_ptr<CallDiagnosticsPort> po
     records->addWidget(m_path);
     records->addSpacing(12);
     m_copy = new QPushButton(CallDiagnosticsPort::copy, content);
+    m_copyIconSide = m_copy->iconSize().width();
     connect(m_copy, &QPushButton::clicked, this, &CallDiagnosticsView::copyToClipboard);
     records->addWidget(m_copy, 0, Qt::AlignLeft);
     records->addSpacing(14);
@@ -199,8 +202,13 @@ void CallDiagnosticsView::restyle()
     mono.setStyleHint(QFont::Monospace);
     m_tail->setFont(mono);
     setTextColor(m_tail, colors.text);
-    // A 14 pt symbol on its box rounded up to whole pixels, which the button's icon size shrinks.
-    m_copy->setIcon(KitIcons::drawnIcon(QStringLiteral("doc.on.doc"), 14, QSizeF(17, 17), colors.text));
+    // A 14 pt symbol on its box rounded up to whole pixels, which the button's icon size
+    // shrinks; both grow with the text scale, as the button's title does.
+    const double scale = theme.textScale();
+    m_copy->setIcon(KitIcons::drawnIcon(QStringLiteral("doc.on.doc"), 14 * scale, QSizeF(17 * scale, 17 * scale),
+                                        colors.text));
+    const int side = int(std::lround(m_copyIconSide * scale));
+    m_copy->setIconSize(QSize(side, side));
     fillWithBackground(*this);
 }
 

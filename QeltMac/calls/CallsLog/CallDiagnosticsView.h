@@ -69,6 +69,7 @@ private:
     QLabel* m_fileHeading = nullptr;
     QLabel* m_path = nullptr;
     QPushButton* m_copy = nullptr;
+    int m_copyIconSide = 16;
     QLabel* m_tailHeading = nullptr;
     QWidget* m_tailBox = nullptr;
     QLabel* m_tail = nullptr;

@@ -139,7 +139,8 @@ QRectF PinnedBar::iconRect() const
 {
     const auto column = indicatorRect();
     const double left = column ? column->right() + PinnedBarRules::spacing : PinnedBarRules::padding;
-    const double side = KitIcons::boxFor(iconPoints);
+    // The symbol is set in the system font: it grows with the text scale.
+    const double side = KitIcons::boxFor(iconPoints * ViewTheme::current().textScale());
     return QRectF(left, (height() - side) / 2.0, side, side);
 }
 

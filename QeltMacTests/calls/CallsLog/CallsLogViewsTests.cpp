@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -98,6 +99,21 @@ TEST(CallDiagnosticsView, WithoutAFolderSaysSoAndCopiesNothing)
     EXPECT_EQ(view.pathLabel()->text(), CallDiagnosticsStore::noFile);
     EXPECT_EQ(view.tailLabel()->text(), CallDiagnosticsStore::empty);
     EXPECT_FALSE(view.copyButton()->isEnabled());
+}
+
+TEST(CallDiagnosticsView, TheCopySymbolGrowsWithTheTextScale)
+{
+    const auto log = logIn(std::nullopt);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1);
+    CallDiagnosticsView view(std::make_unique<CallDiagnosticsStore>(*log), {});
+    const int plain = view.copyButton()->iconSize().width();
+    theme.setTextScale(1.5);
+    const int scaled = view.copyButton()->iconSize().width();
+    theme.setTextScale(before);
+    EXPECT_EQ(scaled, int(std::lround(plain * 1.5)));
+    EXPECT_EQ(view.copyButton()->iconSize().width(), int(std::lround(plain * before)));
 }
 
 // Before the records page is wired in, the row still leads somewhere: its placeholder

@@ -350,6 +350,23 @@ TEST(PinnedBar, AnEmptyPinShowsBesideTheSymbolAndPaintsTheMarkedCapsule)
     EXPECT_EQ(image.pixelColor(5, 38), image.pixelColor(5, 20));
 }
 
+TEST(PinnedBar, ThePinSymbolGrowsWithTheTextScale)
+{
+    FakeChatRoom room;
+    auto* bar = new PinnedBar;
+    Shown shown(bar);
+    room.setPins({pin(u"m1"_qs, u"Первый"_qs)});
+    bar->follow(&room);
+    const double before = ViewTheme::current().textScale();
+    ViewTheme::current().setTextScale(1.0);
+    const double plain = bar->iconRect().width();
+    ViewTheme::current().setTextScale(1.5);
+    const double scaled = bar->iconRect().width();
+    ViewTheme::current().setTextScale(before);
+    EXPECT_GT(scaled, plain * 1.3);
+    EXPECT_EQ(bar->height(), 40);
+}
+
 TEST(ChatBackground, TheWallpaperFillsTheLayerAndClicksPassThrough)
 {
     ChatBackground background;
