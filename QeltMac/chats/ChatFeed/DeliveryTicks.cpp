@@ -38,7 +38,8 @@ DeliveryTicksLook DeliveryTicks::look(ChatDelivery delivery, const Palette& pale
         break;
     }
     if (l.symbol) {
-        const double side = KitIcons::boxFor(l.symbolPointSize);
+        // The symbols are set in a font size, so they grow with the text as the time beside them does.
+        const double side = KitIcons::boxFor(l.symbolPointSize * ViewTheme::current().textScale());
         l.box = {side, side};
     }
     return l;

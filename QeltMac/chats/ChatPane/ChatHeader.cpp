@@ -182,6 +182,8 @@ ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
         m_more->popup(m_moreButton->mapToGlobal(QPoint(m_moreButton->width() - m_more->sizeHint().width(),
                                                        m_moreButton->height())));
     }, this);
+    // The menu's label is a 15-point symbol of the system font: it grows with the text.
+    m_moreButton->setFollowsTextScale(true);
     extras->addWidget(m_moreButton);
     row->addLayout(extras);
 

@@ -140,7 +140,8 @@ void ArchiveRowModel::paint(int index, QPainter& painter, const QRect& card, con
     if (!menu)
         return;
     if (busy) {
-        const QPointF centre(menu->rect.left() - 14, menu->rect.center().y() + 0.5);
+        // The 16-point indicator 8 before the menu, in the room its texts gave up.
+        const QPointF centre(menu->rect.left() - 8 - 8, menu->rect.center().y() + 0.5);
         paintSpinner(painter, centre, 3, 7, 1.6, m_spinStep, colors.textSecondary);
     }
     painter.setOpacity(busy ? 0.4 : 1.0);

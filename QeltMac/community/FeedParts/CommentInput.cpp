@@ -83,7 +83,7 @@ void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-SendCircle::SendCircle(QWidget* parent) : QAbstractButton(parent)
+SendCircle::SendCircle(QWidget* parent, Symbol symbol) : QAbstractButton(parent), m_symbol(symbol)
 {
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
@@ -113,6 +113,11 @@ void SendCircle::setSending(bool sending)
     update();
 }
 
+double SendCircle::symbolSide() const
+{
+    return KitIcons::boxFor(m_symbol == Symbol::fixed ? 13 : 13 * ViewTheme::current().textScale());
+}
+
 void SendCircle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -126,7 +131,7 @@ void SendCircle::paintEvent(QPaintEvent*)
         paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_step, colors.onPrimary);
         return;
     }
-    const double box = KitIcons::boxFor(13 * ViewTheme::current().textScale());
+    const double box = symbolSide();
     KitIcons::paint(painter, QStringLiteral("paperplane.fill"),
                     QRectF((width() - box) / 2, (height() - box) / 2, box, box), colors.onPrimary);
 }

@@ -35,15 +35,19 @@ private:
 class SendCircle final : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit SendCircle(QWidget* parent = nullptr);
+    // The paper plane is set in 13 points: at the text scale, or fixed where its panel says so.
+    enum class Symbol { scaled, fixed };
+    explicit SendCircle(QWidget* parent = nullptr, Symbol symbol = Symbol::scaled);
     void setSending(bool sending);
     bool isSending() const { return m_sending; }
+    double symbolSide() const;
     QSize sizeHint() const override { return {32, 32}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Symbol m_symbol;
     bool m_sending = false;
     int m_step = 0;
     QTimer* m_spin = nullptr;

@@ -173,9 +173,8 @@ void StatusCommentList::paintItem(QPainter& painter, int index, const QRectF& re
     paintFeedText(painter, *row.text, textAt, colors.text, row.links, colors.primary);
     if (row.row.canDelete) {
         const QRectF trash(rect.right() - deleteSide, rect.top() + padY, deleteSide, deleteSide);
-        // A 13-point symbol, as the other symbols of the panel are, at the text scale as the
-        // comment's text is.
-        const double box = KitIcons::boxFor(13 * ViewTheme::current().textScale());
+        // The panel's symbols keep their 13 points at every text scale.
+        const double box = KitIcons::boxFor(13);
         KitIcons::paint(painter, QStringLiteral("trash"),
                         QRectF(trash.center().x() - box / 2, trash.center().y() - box / 2, box, box),
                         colors.textSecondary);
@@ -410,7 +409,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
         if (self)
             self->send();
     };
-    m_send = new SendCircle(input);
+    m_send = new SendCircle(input, SendCircle::Symbol::fixed);
     m_send->setToolTip(StatusCommentsTexts::send);
     m_send->setAccessibleName(StatusCommentsTexts::send);
     connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });

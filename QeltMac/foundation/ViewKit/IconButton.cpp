@@ -202,7 +202,7 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setBrush(colors.hover);
         p.drawRoundedRect(face, 7, 7);
     }
-    const double box = KitIcons::boxFor(m_size);
+    const double box = symbolBox();
     KitIcons::paint(p, m_systemImage,
                     QRectF(face.center().x() - box / 2, face.center().y() - box / 2, box, box), symbolInk(), m_weight);
     // Reached by Tab: a ring says where the keys go; a click shows none, as Qt's styles do.
@@ -218,9 +218,22 @@ QColor IconButton::symbolInk() const
     return withOpacity(m_symbolColor.value_or(ViewTheme::current().colors().text), 0.85);
 }
 
+double IconButton::symbolBox() const
+{
+    return KitIcons::boxFor(m_followsTextScale ? m_size * ViewTheme::current().textScale() : m_size);
+}
+
+void IconButton::setFollowsTextScale(bool follows)
+{
+    if (m_followsTextScale == follows)
+        return;
+    m_followsTextScale = follows;
+    update();
+}
+
 KitIcons::Ahead IconButton::iconAhead() const
 {
-    const double box = KitIcons::boxFor(m_size);
+    const double box = symbolBox();
     return {m_systemImage, QSizeF(box, box), symbolInk(), devicePixelRatioF(), m_weight};
 }
 

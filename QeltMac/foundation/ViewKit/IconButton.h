@@ -82,6 +82,11 @@ public:
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }
     double symbolSize() const { return m_size; }
+    // A menu's label drawn as this button sets its symbol in a font size, which grows with the
+    // text; the kit's own buttons keep theirs.
+    void setFollowsTextScale(bool follows);
+    // The symbol's side as the next paint draws it.
+    double symbolBox() const;
     KitIcons::Weight weight() const { return m_weight; }
     void setWeight(KitIcons::Weight weight);
     // The symbol as the button's next paint draws it, for KitIcons::drawAhead.
@@ -109,6 +114,7 @@ private:
     std::optional<QColor> m_symbolColor;
     double m_opacity = 1;
     KitIcons::Weight m_weight = KitIcons::Weight::regular;
+    bool m_followsTextScale = false;
 };
 
 } // namespace qelt

@@ -13,6 +13,7 @@
 #include "Chats/TickColors.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,28 @@ TEST(DeliveryTicks, EachStateHasItsMarkSizeAndColour)
     EXPECT_EQ(read.ticks, 2);
     EXPECT_EQ(read.color, kitColor(TickColors::read(palette, palette.primary)));
     EXPECT_EQ(DeliveryTicksLook::lineWidth, 1.4);
+}
+
+// The clock and the failed mark are set in a font size: they grow with the text scale, as
+// the time beside them does; the ticks keep their fixed boxes.
+TEST(DeliveryTicks, TheSymbolsFollowTheTextScaleAndTheTicksDoNot)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const Palette& palette = Palette::lightDefault();
+    for (const ChatDelivery delivery : {ChatDelivery::sending, ChatDelivery::failed}) {
+        theme.setTextScale(1.0);
+        const QSizeF plain = DeliveryTicks::look(delivery, palette).box;
+        theme.setTextScale(1.5);
+        const QSizeF large = DeliveryTicks::look(delivery, palette).box;
+        EXPECT_DOUBLE_EQ(large.width(), 1.5 * plain.width()) << int(delivery);
+        EXPECT_DOUBLE_EQ(large.height(), 1.5 * plain.height()) << int(delivery);
+        EXPECT_EQ(DeliveryTicks::size(delivery), large) << int(delivery);
+    }
+    theme.setTextScale(1.5);
+    EXPECT_EQ(DeliveryTicks::look(ChatDelivery::sent, palette).box, QSizeF(11, 8.5));
+    EXPECT_EQ(DeliveryTicks::look(ChatDelivery::read, palette).box, QSizeF(15, 8.5));
 }
 
 TEST(ReplyQuote, QuotedLineAndColours)

@@ -7,8 +7,11 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 #include "FakeChatRoom.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -109,6 +112,25 @@ TEST(ChatHeaderMenu, TheEntriesFollowTheKindOfChatThePersonAndTheBlockList)
         header.rebuildMoreMenu();
         EXPECT_EQ(titles(header.moreMenu()), c.titles);
     }
+}
+
+// The menu's label is a symbol set in a font size: it grows with the text scale inside its
+// 30-point frame, while the search button keeps the kit's fixed symbol.
+TEST(ChatHeaderMenu, TheMenusEllipsisGrowsWithTheTextScaleAndTheSearchSymbolDoesNot)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    FakeChatRoom room;
+    ChatHeader header(route(u"u2"_qs, u"direct"_qs), &room);
+    theme.setTextScale(1.0);
+    const double ellipsis = header.moreButton()->symbolBox();
+    const double search = header.searchButton()->symbolBox();
+    theme.setTextScale(1.5);
+    EXPECT_DOUBLE_EQ(header.moreButton()->symbolBox(), 1.5 * ellipsis);
+    EXPECT_EQ(header.moreButton()->size(), QSize(IconButton::kSide, IconButton::kSide));
+    EXPECT_DOUBLE_EQ(header.searchButton()->symbolBox(), search);
+    EXPECT_DOUBLE_EQ(ellipsis, KitIcons::boxFor(15));
 }
 
 TEST(ChatHeaderMenu, EachEntryLeadsToItsPanelOrFlowAndTheBlockEntryFollowsTheList)

@@ -182,6 +182,39 @@ TEST(ArchiveRowModelTest, OnlyABusyRowsSpinnerTakesRoomFromItsQuestion)
     EXPECT_EQ(model.layout(0, width).height, idle);
 }
 
+// A busy row's small spinner stands 8 points before its menu and 8 after its texts: the
+// 16-point indicator fills the 24 points the texts gave up, minus the gap to the menu.
+TEST(ArchiveRowModelTest, ABusyRowsSpinnerStandsEightPointsBeforeItsMenu)
+{
+    ArchiveRowModel model;
+    model.setRows({{QStringLiteral("e1"), QStringLiteral("Сбор"), QStringLiteral("1 мая 2026, 12:00")}});
+    model.setBusy({QStringLiteral("e1")});
+    const int width = 500;
+    const CardLayout layout = model.layout(0, width);
+    const QRect menu = layout.zone(ArchiveRowModel::menuZone)->rect;
+    QImage image(width, layout.height, QImage::Format_ARGB32_Premultiplied);
+    const QColor card = ViewTheme::current().colors().card;
+    image.fill(card);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        model.paint(0, painter, QRect(0, 0, width, layout.height), layout, CardPaintState{});
+    }
+    // The spinner's ink: what differs from the plate between the texts' end and the menu.
+    int left = -1, right = -1;
+    for (int x = menu.left() - 32; x < menu.left(); ++x)
+        for (int y = 1; y < layout.height - 1; ++y)
+            if (image.pixelColor(x, y).rgb() != card.rgb()) {
+                if (left < 0)
+                    left = x;
+                right = x;
+                break;
+            }
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(menu.left() - 1 - right, 8, 1) << "gap to the menu";
+    EXPECT_NEAR(left - (menu.left() - 32), 8, 1) << "gap after the texts";
+}
+
 TEST(EventCardModelTest, TheDateBadgeKeepsSixPointsAboveAndBelowItsTwoLines)
 {
     // A short event whose badge is taller than its text column: the answers start one gap

@@ -84,9 +84,10 @@ TEST_F(StatusCommentsPanelTest, TheSpinnerShowsUntilTheLoadThenTheRowsOrTheEmpty
     EXPECT_EQ(panel->visibleComments().size(), 0u);
 }
 
-// The delete button's trash is set in points like the comment's text: its ink grows with the
-// text scale within the button's 26 points.
-TEST_F(StatusCommentsPanelTest, TheTrashFollowsTheTextScale)
+// The panel's symbols stay at 13 points whatever the text scale: the trash's ink is as high at
+// 1.5 as at 1.0 within the button's 26 points, and so is the send button's paper plane, while
+// the discussions' send button (no such rule) grows with the text.
+TEST_F(StatusCommentsPanelTest, ThePanelsSymbolsKeepTheirSizeAtEveryTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -104,13 +105,21 @@ TEST_F(StatusCommentsPanelTest, TheTrashFollowsTheTextScale)
         return test::inkHeight(drawn, button, ink);
     };
     const int base = trashHeight();
+    const double plane = panel->sendButton()->symbolSide();
+    SendCircle discussion;
+    const double discussionPlane = discussion.symbolSide();
     theme.setTextScale(1.5);
-    const int grown = trashHeight();
+    const int large = trashHeight();
     const int button = list->deleteRect(1).width();
+    const double largePlane = panel->sendButton()->symbolSide();
+    const double largeDiscussionPlane = discussion.symbolSide();
     theme.setTextScale(before);
     ASSERT_GT(base, 0);
-    EXPECT_GT(grown, base * 1.3) << base << " -> " << grown;
+    EXPECT_NEAR(large, base, 1) << base << " -> " << large;
     EXPECT_EQ(button, 26);
+    EXPECT_DOUBLE_EQ(largePlane, plane);
+    EXPECT_DOUBLE_EQ(plane, KitIcons::boxFor(13));
+    EXPECT_DOUBLE_EQ(largeDiscussionPlane, 1.5 * discussionPlane);
 }
 
 // The empty text stays in the secondary colour of the theme in force.
