@@ -29,4 +29,6 @@ ChatAccents ChatAccents::of(const Palette& palette, const std::optional<RGBAColo
     return accents;
 }
 
+ChatAccents Palette::chatAccents() const { return ChatAccents::of(*this); }
+
 } // namespace qelt

@@ -12,6 +12,7 @@
 
 namespace qelt {
 
+struct ChatAccents;
 struct Palette;
 
 // A palette as text: every field optional, colours as hex, the mode as "light" or
@@ -111,6 +112,8 @@ struct Palette {
     // less than 4.5 with the background or with white; a tenth of the way per step, at
     // most 20 steps: the tint of controls.
     RGBAColor systemTint() const;
+    // The chat accents on the palette's own background.
+    ChatAccents chatAccents() const;
 
     friend bool operator==(const Palette&, const Palette&) = default;
 };

@@ -40,7 +40,7 @@ UserAvatarColor121::Colors UserAvatarColor121::resolve(const std::optional<QStri
     // contrast searches, are worked out once for it.
     thread_local std::optional<std::pair<Palette, ChatAccents>> last;
     if (!last || last->first != palette)
-        last.emplace(palette, ChatAccents::of(palette, std::nullopt));
+        last.emplace(palette, palette.chatAccents());
     const ChatAccents& accents = last->second;
     const std::optional<Colors> own = isNonUser ? std::nullopt : colors(userID);
     bool fromOwn = false;

@@ -142,6 +142,9 @@ TEST(ChatAccents, OfTheBuiltInPalettes)
     EXPECT_EQ(dark.onAvatar.hexString(), u"#3DFFDB");
 
     EXPECT_EQ(ChatAccents::of(Palette::lightDefault(), Palette::lightDefault().background), light);
+    // The palette's own accents are those on its own background.
+    EXPECT_EQ(Palette::lightDefault().chatAccents(), light);
+    EXPECT_EQ(Palette::darkDefault().chatAccents(), dark);
 }
 
 TEST(ChatAccents, GreyPrimaryAndOverrides)

@@ -369,9 +369,10 @@ void ThemeGridView::paintEvent(QPaintEvent* event)
         p.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         const bool chosen = tile.group.key == m_selected;
         if (chosen) {
-            // The 20-point check on a white disc 2 inside the symbol's frame, the frame 6 in
-            // from the preview's top right corner; the drawn box keeps the icons' margin around it.
-            const double box = KitIcons::boxFor(20);
+            // The 20-point check, at the text scale like the title, on a white disc 2 inside the
+            // symbol's frame, the frame 6 in from the preview's top right corner; the drawn box
+            // keeps the icons' margin around it.
+            const double box = KitIcons::boxFor(20 * ViewTheme::current().textScale());
             const double margin = (box - box * 20.0 / 24.0) / 2;
             const QRectF frame(preview.right() - 6 - (box - 2 * margin), preview.top() + 6, box - 2 * margin,
                                box - 2 * margin);

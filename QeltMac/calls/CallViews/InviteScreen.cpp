@@ -91,8 +91,14 @@ public:
 
     static double textWidth(double rowWidth, CallUI::InviteRowState state, const KitColors& colors)
     {
-        const double symbolBox = KitIcons::boxFor(lookOf(state, colors).size);
+        const double symbolBox = symbolBoxOf(lookOf(state, colors));
         return std::max(0.0, rowWidth - sideInset - 2 * avatarRadius - rowGap - 8 - symbolBox - sideInset);
+    }
+
+    // The state's symbol is set in points like the row's texts: it follows the text scale.
+    static double symbolBoxOf(const RowLook& look)
+    {
+        return KitIcons::boxFor(look.size * ViewTheme::current().textScale());
     }
 
     // Each reset asks again for every row: a name is laid out once per width and text scale.
@@ -143,7 +149,7 @@ public:
         paintAvatar(*painter, circle, person, colors);
 
         const double textLeft = circle.right() + rowGap;
-        const double symbolBox = KitIcons::boxFor(look.size);
+        const double symbolBox = symbolBoxOf(look);
         const double textRight = box.right() - sideInset - symbolBox - 8;
         const QFont nameFont = theme.styleFont(KitTextStyle::body);
         const QFont subFont = theme.styleFont(KitTextStyle::subheadline);

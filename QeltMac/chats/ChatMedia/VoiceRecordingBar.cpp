@@ -122,10 +122,8 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     m_time->setTextFormat(Qt::PlainText);
     m_time->setAlignment(Qt::AlignCenter);
     m_time->setMinimumWidth(44);
-    QFont digits = m_time->font();
-    digits.setPixelSize(16);
-    digits.setWeight(QFont::DemiBold);
-    m_time->setFont(digits);
+    // 16 semibold at the text scale in force, as every text of the pane.
+    followTextSize(m_time, 16, QFont::DemiBold);
     m_wave = new LiveWave(this);
     m_state = new QLabel(recordingText, this);
     m_state->setTextFormat(Qt::PlainText);

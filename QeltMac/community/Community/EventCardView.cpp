@@ -51,7 +51,11 @@ struct Geometry {
         const int inner = std::max(0, width - 2 * M::padding);
         const QFontMetrics day(f.day), month(f.month);
         const int badgeHeight = M::badgePadding + day.height() + month.height() + M::badgePadding;
-        g.badge = QRect(M::padding, M::padding, M::badgeWidth, badgeHeight);
+        // At least 48 wide, and wider when a large text scale makes the day or the month so.
+        const int badgeText = std::max(day.horizontalAdvance(event.dayText(zone)),
+                                       month.horizontalAdvance(event.monthText(zone)));
+        const int badgeWidth = std::max(M::badgeWidth, badgeText + 2 * M::badgeSidePadding);
+        g.badge = QRect(M::padding, M::padding, badgeWidth, badgeHeight);
         const int textLeft = g.badge.right() + 1 + 12;
         const int textWidth = std::max(0, width - M::padding - textLeft - (admin ? M::menuSide + 8 : 0));
         int y = M::padding;
@@ -260,15 +264,19 @@ void EventCardView::paint(int index, QPainter& painter, const QRect& card, const
         }
         painter.drawRoundedRect(box, radius, radius);
         const QString label = choiceLabel(answer);
-        const int room = int(box.width()) - 16 - (selected ? 16 : 0);
+        // The check is 11 points whatever the text scale, 4 before the title.
+        const double check = KitIcons::boxFor(M::checkPoints);
+        const double checkRoom = selected ? check + M::checkGap : 0;
+        const int room = int(box.width() - 16 - checkRoom);
         QFont font = fitted(selected ? f.rsvpBold : f.rsvp, label, room);
         const QString shown = QFontMetrics(font).elidedText(label, Qt::ElideRight, room);
-        const int textWidth = QFontMetrics(font).horizontalAdvance(shown) + (selected ? 16 : 0);
+        const double textWidth = QFontMetrics(font).horizontalAdvance(shown) + checkRoom;
         QRectF text(box.center().x() - textWidth / 2.0, box.top(), textWidth, box.height());
         if (selected) {
             KitIcons::paint(painter, QStringLiteral("checkmark"),
-                            QRectF(text.left(), box.center().y() - 6, 12, 12), colors.onPrimary, KitIcons::Weight::bold);
-            text.setLeft(text.left() + 16);
+                            QRectF(text.left(), box.center().y() - check / 2, check, check), colors.onPrimary,
+                            KitIcons::Weight::bold);
+            text.setLeft(text.left() + checkRoom);
         }
         painter.setPen(selected ? colors.onPrimary : colors.text);
         painter.setFont(font);

@@ -22,8 +22,9 @@ class Toast;
 class EventCardView final : public CardColumnModel {
 public:
     struct Metrics {
-        static constexpr int padding = 14, gap = 10, badgeWidth = 48, badgePadding = 6, menuSide = 28, rsvpMaxWidth = 480,
-                             rsvpHeight = 32, rsvpSpacing = 8;
+        static constexpr int padding = 14, gap = 10, badgeWidth = 48, badgePadding = 6, badgeSidePadding = 4,
+                             menuSide = 28, rsvpMaxWidth = 480, rsvpHeight = 32, rsvpSpacing = 8, checkGap = 4;
+        static constexpr double checkPoints = 11;
     };
     static QString rsvpZone(EventRSVP rsvp) { return QStringLiteral("rsvp:") + rawValue(rsvp); }
     static inline const QString menuZone = QStringLiteral("menu");

@@ -102,9 +102,8 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette red = m_error->palette();
-    red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x3d));
-    m_error->setPalette(red);
+    // The system red of the theme in force, light or dark.
+    setTextColor(m_error, SystemColor::red);
     column->addWidget(m_error);
 
     for (QPushButton* button : {m_switch, m_photo, m_record, m_retake})

@@ -88,7 +88,7 @@ AvatarLook UserAvatar::look(const UserAvatarInput& input, const Palette& palette
         UserAvatarColor121::resolve(colorID, palette, isNonUser, std::nullopt, std::nullopt);
     if (input.background) {
         look.disc = *input.background;
-        look.glyph = kitColor(ChatAccents::of(palette, std::nullopt).onAvatar);
+        look.glyph = kitColor(palette.chatAccents().onAvatar);
     } else {
         look.disc = kitColor(pair.background);
         look.glyph = kitColor(pair.foreground);

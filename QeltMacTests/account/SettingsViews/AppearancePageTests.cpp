@@ -410,6 +410,41 @@ TEST(AppearancePage, TheCurrentModesCheckMarkFollowsTheTextScale)
     EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
 }
 
+// The chosen tile's check is set in points like the tile's title: its ink near the preview's
+// top right corner grows with the text scale.
+TEST(AppearancePage, TheChosenTilesCheckFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    // A dark half in one grey: nothing but the check near it takes the tint.
+    Palette dark = Palette::darkDefault();
+    const RGBAColor grey = RGBAColor::make(0.5, 0.5, 0.5);
+    dark.background = dark.surface = dark.primary = dark.accent = dark.text = grey;
+    ThemeGridView::Tile tile;
+    tile.group.key = QStringLiteral("sky");
+    tile.pair = ThemePair{QStringLiteral("sky"), Palette::lightDefault(), dark};
+    tile.title = QStringLiteral("Небо");
+    ThemeGridView grid;
+    grid.setTiles({tile});
+    grid.setSelectedKey(QStringLiteral("sky"));
+    const QColor tint = kitColor(tile.pair.light.systemTint());
+    const auto inkHeight = [&] {
+        grid.resize(200, grid.heightForWidth(200));
+        const QImage drawn = grid.grab().toImage();
+        const QRect box = grid.tileRect(0);
+        // Inside the preview's dark half, off the tile's outline in the tint.
+        return test::inkHeight(drawn, QRect(box.center().x() + 4, box.top() + 12, box.width() / 2 - 16, 84 - 4),
+                               tint, 40);
+    };
+    theme.setTextScale(1.0);
+    const int base = inkHeight();
+    theme.setTextScale(1.5);
+    const int grown = inkHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 10);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+}
+
 TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)
 {
     UserDefaults defaults{UserDefaults::inMemory};

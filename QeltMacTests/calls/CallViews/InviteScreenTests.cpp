@@ -4,12 +4,14 @@
 #include "CallViews/InviteScreenModel.h"
 
 #include "CallWindows/FixedCallState.h"
+#include "Harness/InkHeight.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
@@ -345,6 +347,33 @@ TEST(InviteScreen, ManyPeopleScrollInsideTheFixedSheetAndTheCallsErrorShowsUnder
     rig.call->changed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.errorText()->isVisible(); }));
     EXPECT_EQ(screen.errorText()->text(), QStringLiteral("Не удалось позвать"));
+}
+
+// A row's state symbol is set in points like the row's texts: its ink grows with the text scale.
+TEST(InviteScreen, TheRowsSymbolFollowsTheTextScale)
+{
+    Rig rig;
+    rig.directory.users = {person(QStringLiteral("a"), QStringLiteral("Анна"))};
+    InviteScreen screen(rig.model());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.rows()->rowCount() == 2; }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    // The rows of the symbol's colour at the row's trailing edge, where nothing else is drawn.
+    const auto inkHeight = [&] {
+        settle();
+        const QRect row = screen.list()->visualRect(screen.rows()->index(1));
+        const QImage shot = screen.list()->viewport()->grab().toImage();
+        return test::inkHeight(shot, QRect(row.right() - 16 - 40, row.top(), 40, row.height()),
+                               theme.colors().primary, 40);
+    };
+    theme.setTextScale(1.0);
+    const int base = inkHeight();
+    theme.setTextScale(1.5);
+    const int grown = inkHeight();
+    ASSERT_GT(base, 10);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
 }
 
 // A long name is shown whole on more lines; its row grows to hold them.

@@ -14,6 +14,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
@@ -281,6 +282,22 @@ TEST_F(ChatMediaVoice, TheRecordingBarsStateIsInTheCaptionStyleAtTheUsersTextSca
     theme.setTextScale(before);
     EXPECT_DOUBLE_EQ(shown.pointSizeF(), caption.pointSizeF());
     EXPECT_EQ(shown.family(), caption.family());
+}
+
+TEST_F(ChatMediaVoice, TheRecordingBarsClockIsSixteenSemiboldAtTheUsersTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    VoiceRecordingBar bar(media);
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        const QFont shown = bar.timeLabel()->font();
+        const QFont wanted = theme.sizeFont(16, QFont::DemiBold);
+        EXPECT_DOUBLE_EQ(shown.pointSizeF(), wanted.pointSizeF()) << scale;
+        EXPECT_EQ(shown.pixelSize(), wanted.pixelSize()) << scale;
+        EXPECT_EQ(shown.weight(), QFont::DemiBold) << scale;
+    }
 }
 
 // A theme chosen while recording repaints the wave, the discard symbol and the state.

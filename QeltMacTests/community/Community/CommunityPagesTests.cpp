@@ -234,6 +234,46 @@ TEST(EventCardModelTest, TheDateBadgeKeepsSixPointsAboveAndBelowItsTwoLines)
     EXPECT_EQ(layout.zone("rsvp:going")->rect.top(), 14 + 6 + day + month + 6 + 10);
 }
 
+// The badge is at least 48 wide and keeps 4 beside its lines: at a large text scale a long
+// month name widens it rather than running over its plate.
+TEST(EventCardModelTest, TheDateBadgeWidensToHoldItsMonthAtALargeTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const QTimeZone utc = QTimeZone::utc();
+    FamilyEvent event;
+    event.id = QStringLiteral("e");
+    event.title = QStringLiteral("Сбор");
+    event.startsAt = Date::fromMilliseconds(1'757'000'000'000); // early September
+    EventCardView model;
+    model.setTimeZone(utc);
+    model.setEvents({event});
+    // How far the badge's plate reaches along a row below its rounded corners, up to the gap
+    // of the card's own colour before the title.
+    const auto plateWidth = [&] {
+        const CardLayout layout = model.layout(0, 560);
+        QImage shot(560, layout.height, QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        {
+            QPainter painter(&shot);
+            model.paint(0, painter, QRect(0, 0, 560, layout.height), layout, {});
+        }
+        const int y = 14 + 12;
+        const QColor card = shot.pixelColor(5, y);
+        int x = 14;
+        while (x < 300 && shot.pixelColor(x, y) != card)
+            ++x;
+        return x - 14;
+    };
+    theme.setTextScale(1.0);
+    EXPECT_NEAR(plateWidth(), 48, 1);
+    theme.setTextScale(1.5);
+    const int month = QFontMetrics(theme.sizeFont(12, QFont::Medium)).horizontalAdvance(event.monthText(utc));
+    ASSERT_GT(month + 8, 48) << "the month fills more than the least badge";
+    EXPECT_NEAR(plateWidth(), month + 8, 1);
+}
+
 TEST_F(CommunityPagesTest, AColumnLaysOutOnceAndWalksItsZonesByKeyboard)
 {
     QList<FamilyEvent> events;

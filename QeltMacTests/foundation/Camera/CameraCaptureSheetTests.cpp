@@ -215,6 +215,21 @@ TEST_F(CameraSheet, SaysWhyTheCameraIsNotThereAndKeepsItsButtonsOff)
     }
 }
 
+// The error line is in the system red of the theme in force, also after the theme switches.
+TEST_F(CameraSheet, TheErrorIsInTheSystemRed)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    camera.present = false;
+    open();
+    const auto ink = [&] { return sheet->errorLabel()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, false));
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    EXPECT_EQ(ink(), systemColor(SystemColor::red, true));
+    theme.setColors(before);
+}
+
 TEST_F(CameraSheet, EscapeAsksThePresenterAndTheSheetNeverClosesItself)
 {
     open();
