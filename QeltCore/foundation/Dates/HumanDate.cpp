@@ -28,11 +28,15 @@ DartDateTime::Fields localFields(Date date, const QTimeZone& timeZone)
     return DartDateTime::civilFields(localMicroseconds(date, timeZone));
 }
 
-qint64 localDayNumber(Date date, const QTimeZone& timeZone)
+qint64 dayNumber(qint64 wall)
 {
-    const qint64 wall = localMicroseconds(date, timeZone);
     const qint64 q = wall / usPerDay;
     return wall % usPerDay < 0 ? q - 1 : q;
+}
+
+qint64 localDayNumber(Date date, const QTimeZone& timeZone)
+{
+    return dayNumber(localMicroseconds(date, timeZone));
 }
 
 QString twoDigits(qint64 v)
@@ -78,15 +82,28 @@ QString HumanDate::sessionStamp(Date date, const QTimeZone& timeZone)
 
 QString HumanDate::chatListStamp(Date date, Date now, const QTimeZone& timeZone)
 {
-    const qint64 d = localDayDifference(date, now, timeZone);
-    const auto f = localFields(date, timeZone);
-    if (d < 1)
-        return timeOfDay(f);
+    return chatListStamp(date, today(now, timeZone), timeZone);
+}
+
+HumanDate::Today HumanDate::today(Date now, const QTimeZone& timeZone)
+{
+    const qint64 wall = localMicroseconds(now, timeZone);
+    return Today{dayNumber(wall), DartDateTime::civilFields(wall).year};
+}
+
+QString HumanDate::chatListStamp(Date date, const Today& today, const QTimeZone& timeZone)
+{
+    // The zone's offset is looked up once: its day and its fields come from one wall time.
+    const qint64 wall = localMicroseconds(date, timeZone);
+    const qint64 d = today.day - dayNumber(wall);
     if (d == 1)
         return QStringLiteral("Вчера");
-    if (d <= 5)
+    if (d > 1 && d <= 5)
         return relativeDays[std::size_t(d - 2)].toString();
-    if (f.year == localFields(now, timeZone).year)
+    const auto f = DartDateTime::civilFields(wall);
+    if (d < 1)
+        return timeOfDay(f);
+    if (f.year == today.year)
         return QString::number(f.day) + u' ' + monthName(RuDateFormat::shortMonths, f.month);
     return numericDate(f);
 }

@@ -19,6 +19,14 @@ struct HumanDate {
     static QString feedStamp(Date date, const QTimeZone& timeZone);    // 05 янв., 09:07
     static QString sessionStamp(Date date, const QTimeZone& timeZone); // 05.01.2024 09:07
     static QString chatListStamp(Date date, Date now, const QTimeZone& timeZone);
+    // Now's calendar day and year in the zone: a list making many stamps within one day
+    // keeps it, and each stamp then reads its own date's local time alone.
+    struct Today {
+        qint64 day = 0;
+        qint64 year = 0;
+    };
+    static Today today(Date now, const QTimeZone& timeZone);
+    static QString chatListStamp(Date date, const Today& today, const QTimeZone& timeZone);
     static QString daySeparatorLabel(Date date, Date now, const QTimeZone& timeZone);
 
     static bool sameDay(Date a, Date b, const QTimeZone& timeZone);

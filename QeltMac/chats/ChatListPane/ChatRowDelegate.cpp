@@ -343,16 +343,19 @@ QString ChatRowDelegate::stampText(const std::optional<Date>& at) const
         return {};
     // A stamp depends on the day of "now" only: kept until the next local midnight.
     const Date now = m_context.now();
-    if (now.milliseconds() >= m_stampsUntil) {
+    // A clock set back may leave the day too.
+    if (now.milliseconds() >= m_stampsUntil || now.milliseconds() < m_stampsFrom) {
         m_stamps.clear();
         m_texts.clear();
         m_drawnRows.clear();
+        m_stampsFrom = now.milliseconds();
         m_stampsUntil = now.milliseconds() + ChatListRules::msUntilNextMidnight(now, m_context.zone);
+        m_today = HumanDate::today(now, m_context.zone);
     }
     const qint64 key = at->microsecondsSinceEpoch;
     auto found = m_stamps.constFind(key);
     if (found == m_stamps.constEnd())
-        found = m_stamps.insert(key, HumanDate::chatListStamp(*at, now, m_context.zone));
+        found = m_stamps.insert(key, HumanDate::chatListStamp(*at, m_today, m_context.zone));
     return *found;
 }
 

@@ -10,6 +10,7 @@
 #include "ChatListPane/ChatListRules.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "Dates/HumanDate.h"
 #include "ViewKit/ChannelRow.h"
 #include "ViewKit/OffThreadDrawing.h"
 #include "ViewKit/PaintCache.h"
@@ -423,7 +424,9 @@ private:
     ChannelRowPainter m_channelRow{m_pictures};
     QPointer<const RowAvatarDecorations> m_decorations;
     mutable QHash<qint64, QString> m_stamps;
-    mutable qint64 m_stampsUntil = 0;
+    // The stamps hold from m_stampsFrom until the next local midnight, and so does today.
+    mutable qint64 m_stampsFrom = 0, m_stampsUntil = 0;
+    mutable HumanDate::Today m_today;
     // The open or hovered row's rounded plate and the counters, drawn once per look: their
     // antialiased fills cost more than the rest of a repainted row.
     struct PlateLook {

@@ -1226,6 +1226,23 @@ TEST_F(PaneFixture, DayStampsChangeAtMidnightWithoutAnyNewRow)
     pane->listView()->viewport()->removeEventFilter(&watch);
 }
 
+// A clock set back a day: a stamp made then reads against the day it is now, not the
+// one the stamps before it were made on.
+TEST_F(PaneFixture, AStampAfterTheClockWentBackReadsTheDayItIsNow)
+{
+    const auto atTime = [&](int day, int hour) {
+        return Date::fromMilliseconds(QDateTime(QDate(2026, 3, day), QTime(hour, 0), context.zone).toMSecsSinceEpoch());
+    };
+    now = atTime(10, 12);
+    list.setChats(std::vector<ChatSummary>{chat("late")});
+    makePane();
+    EXPECT_EQ(pane->delegate()->stampText(atTime(10, 11)), "11:00");
+    EXPECT_EQ(pane->delegate()->stampText(atTime(9, 11)), "Вчера");
+    now = atTime(9, 12);
+    EXPECT_EQ(pane->delegate()->stampText(atTime(9, 10)), "10:00");
+    EXPECT_EQ(pane->delegate()->stampText(atTime(8, 10)), "Вчера");
+}
+
 TEST_F(PaneFixture, RowsTellScreenReadersWhatTheyShow)
 {
     ChatSummary direct = chat("d", 1, QStringLiteral("direct"));
