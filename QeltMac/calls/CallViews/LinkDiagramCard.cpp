@@ -259,7 +259,7 @@ void DiagramRow::paintEvent(QPaintEvent*)
             if (const auto badge = Layout::badge(grade))
                 painter.drawImage(QPointF(left + linkWidth / 2 - 12, band),
                                   disc(24, dpr, colors.diagramBadgeFill, colour, badgeSymbol(*badge),
-                                       KitIcons::boxFor(11), colour, KitIcons::Weight::bold));
+                                       KitIcons::boxFor(11 * scale), colour, KitIcons::Weight::bold));
             painter.restore();
         };
         const LinkGrade from = i < m_from.size() ? m_from[i] : m_links[i];
@@ -290,7 +290,7 @@ void DiagramRow::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < k; ++i) {
         const double left = double(i) * (w + linkWidth);
         painter.drawImage(QPointF(left + (w - c) / 2, 0), disc(c, dpr, colors.diagramNodeFill, colors.diagramNodeBorder,
-                                                              m_nodes[i].symbol, KitIcons::boxFor(0.4 * c),
+                                                              m_nodes[i].symbol, KitIcons::boxFor(0.4 * c * scale),
                                                               colors.textSecondary));
         const NodeLabel& label = m_labels[i];
         painter.setFont(label.font);

@@ -163,14 +163,17 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     quote->addWidget(m_replyText);
     strip->addLayout(quote, 1);
     auto* cancel = new KitToolButton(m_strip);
-    // In the text colour of the theme in force, redrawn when the theme changes.
+    // In the text colour of the theme in force and at its text scale, as the quote beside it,
+    // redrawn when either changes.
     auto drawCancel = [cancel] {
-        cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"), 12, QSizeF(16, 16),
-                                            ViewTheme::current().colors().text));
+        const ViewTheme& theme = ViewTheme::current();
+        const double side = 16 * theme.textScale();
+        cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"), 12 * theme.textScale(), QSizeF(side, side),
+                                            theme.colors().text));
+        cancel->setIconSize(QSize(int(std::lround(side)), int(std::lround(side))));
     };
     drawCancel();
     connect(&ViewTheme::current(), &ViewTheme::changed, cancel, drawCancel);
-    cancel->setIconSize(QSize(16, 16));
     cancel->setToolTip(FeedTexts::cancel);
     cancel->setAccessibleName(FeedTexts::cancel);
     connect(cancel, &QToolButton::clicked, this, [this] {

@@ -29,6 +29,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
+#include <QtCore/QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -491,6 +492,26 @@ TEST_F(MyProfileUploadTest, TheRowsChevronFollowsTheTextScale)
         EXPECT_EQ(chevron->width(), int(std::lround(14 * scale)));
     }
     theme.setTextScale(before);
+}
+
+// A row's leading symbol takes the row's font, so it grows with the text scale too; its
+// frame keeps its width until the symbol outgrows it.
+TEST_F(MyProfileUploadTest, TheRowsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    session.current = alice();
+    MyProfileView view(context, {});
+    ASSERT_FALSE(view.rows().empty());
+    auto* symbol = view.rows().front()->findChild<SymbolMark*>(QStringLiteral("rowSymbol"));
+    ASSERT_TRUE(symbol);
+    theme.setTextScale(1.0);
+    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17));
+    EXPECT_EQ(symbol->width(), 22);
+    theme.setTextScale(1.5);
+    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17 * 1.5));
+    EXPECT_EQ(symbol->width(), int(std::ceil(KitIcons::boxFor(17 * 1.5))));
 }
 
 // The avatar's faint disc takes the primary of a theme switched while the profile is open,

@@ -7,7 +7,9 @@
 #include "CallScreen/LinkStripGeometry.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
+#include "Harness/InkHeight.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -242,6 +244,43 @@ TEST(LinkDiagramCard, ANodesSymbolIsTheFontOfFourTenthsOfItsCircle)
     const qint64 expected = ink(drawn(KitIcons::boxFor(0.4 * c)));
     EXPECT_NEAR(double(ink(shown)), double(expected), 0.002 * double(expected));
     EXPECT_GT(std::abs(double(ink(shown) - ink(drawn(0.4 * c)))), 0.002 * double(expected));
+}
+
+// The node symbols and the link badges' symbols are set in the system font, so they grow
+// with the text scale inside their fixed circles.
+TEST(LinkDiagramCard, NodeAndBadgeSymbolsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    DiagramRow row;
+    row.setDiagram({{QStringLiteral("person.fill"), QString()}, {QStringLiteral("person"), QString()}},
+                   {LinkGrade::unknown});
+    const double w = CallUI::DiagramLayout::nodeWidth(300, 2);
+    const double c = CallUI::DiagramLayout::circle(w);
+    const double top = CallUI::DiagramLayout::lineTop(w);
+    // Inside the first circle only the symbol is that opaque; inside the badge's ring only
+    // the symbol has the grade's colour.
+    const QRect node(int(std::ceil((w - c) / 2)) + 3, 3, int(c) - 6, int(c) - 6);
+    // A strip down the badge's middle, clear of its ring: the symbol crosses it top to bottom.
+    const QPoint middle(int(std::lround(w + (300 - 2 * w) / 2)), int(std::lround(top + 12)));
+    const QRect badge(middle.x() - 2, middle.y() - 8, 5, 17);
+    const QColor grade = kitColor(CallUI::LinkColors::of(LinkGrade::unknown));
+    const auto heights = [&](double scale) {
+        theme.setTextScale(scale);
+        row.resize(300, row.sizeHint().height());
+        QImage shown(row.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        row.render(&shown, {}, {}, QWidget::RenderFlags());
+        const int symbol = test::inkedRows(node, [&](int x, int y) { return qAlpha(shown.pixel(x, y)) > 150; });
+        return std::pair{symbol, test::inkHeight(shown, badge, grade)};
+    };
+    const auto [nodePlain, badgePlain] = heights(1.0);
+    const auto [nodeScaled, badgeScaled] = heights(1.5);
+    ASSERT_GT(nodePlain, 0);
+    ASSERT_GT(badgePlain, 0);
+    EXPECT_GE(double(nodeScaled), 1.2 * nodePlain);
+    EXPECT_GE(double(badgeScaled), 1.2 * badgePlain);
 }
 
 TEST(LinkDiagramCard, TheCardOfAnySizeLooksAsItsRoundedShapeDrawnWhole)

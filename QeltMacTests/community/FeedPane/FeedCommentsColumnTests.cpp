@@ -6,6 +6,7 @@
 #include "FeedStore/FeedThreadModel.h"
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
+#include "Harness/InkHeight.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -525,6 +526,28 @@ TEST(CommentInput, TheReplyStripsCaptionFollowsTheTextScale)
     }
     EXPECT_TRUE(input.replyName()->font().bold());
     EXPECT_FALSE(input.replyText()->font().bold());
+}
+
+// The strip's cancel cross grows with the text scale as the quote beside it does.
+TEST(CommentInput, TheReplyStripsCancelCrossFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    CommentInput input;
+    auto* cancel = input.replyStrip()->findChild<QToolButton*>();
+    ASSERT_NE(cancel, nullptr);
+    const auto crossHeight = [&] {
+        const QImage drawn = cancel->icon().pixmap(cancel->iconSize(), 1.0).toImage();
+        return test::inkHeight(drawn, drawn.rect(), theme.colors().text);
+    };
+    theme.setTextScale(1.0);
+    const int plain = crossHeight();
+    theme.setTextScale(1.5);
+    const int scaled = crossHeight();
+    ASSERT_GT(plain, 0);
+    EXPECT_GE(double(scaled), 1.2 * plain);
+    EXPECT_EQ(cancel->iconSize(), QSize(24, 24));
 }
 
 // What the strip shows is the quote as written: a name or text that looks like markup is
