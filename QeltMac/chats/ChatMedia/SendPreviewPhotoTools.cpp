@@ -52,6 +52,7 @@ public:
         setAccessibleName(tip);
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -65,7 +66,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(active ? QColor(Qt::white) : QColor(255, 255, 255, 36));
         p.drawEllipse(QRectF(rect()));
-        const double box = KitIcons::boxFor(15);
+        // The symbol is set in the system font: it grows with the text scale, the circle stays.
+        const double box = KitIcons::boxFor(15 * ViewTheme::current().textScale());
         KitIcons::paint(p, m_symbol, QRectF(QRectF(rect()).center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
                         active ? QColor(Qt::black) : QColor(Qt::white), KitIcons::Weight::semibold);
     }

@@ -783,6 +783,32 @@ TEST_F(SendPreview, TheChosenFilterIsRingedInWhiteOverItsWhiteNameAndTheOpenFilt
     EXPECT_FALSE(tools->showsFilters());
 }
 
+// The tools' symbols are set in the system font: they grow with the text scale inside
+// circles that keep their size.
+TEST_F(SendPreview, TheToolSymbolsFollowTheTextScale)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QAbstractButton* filtersButton = sheet()->photoTools()->filtersButton();
+    filtersButton->click();
+    ASSERT_TRUE(filtersButton->isChecked());
+    // Open: a black symbol on a white circle.
+    const auto symbolHeight = [&] {
+        QCoreApplication::processEvents();
+        const QImage shot = filtersButton->grab().toImage();
+        return test::inkHeight(shot, shot.rect().adjusted(4, 4, -4, -4), Qt::black);
+    };
+    ViewTheme::current().setTextScale(1.0);
+    const int base = symbolHeight();
+    ViewTheme::current().setTextScale(1.5);
+    const int grown = symbolHeight();
+    const QSize side = filtersButton->size();
+    ViewTheme::current().setTextScale(1.0);
+    ASSERT_GT(base, 4);
+    EXPECT_NEAR(grown, base * 1.5, 3) << base << " -> " << grown;
+    EXPECT_EQ(side, QSize(34, 34));
+}
+
 TEST_F(SendPreview, TheQualitySwitchTakesAClickOnItsNameAndTheKeyboard)
 {
     media.stage({photo("a.png")}, {}, {});
