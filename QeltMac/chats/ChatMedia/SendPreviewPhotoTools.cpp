@@ -35,10 +35,13 @@ QPushButton* doneButton(QWidget* parent)
 {
     QPushButton* button = textButton(PhotoEditorTexts::done, parent);
     button->setFlat(false);
-    button->setFixedHeight(ViewTheme::current().sideForText(32, KitTextStyle::callout, QFont::DemiBold));
+    const int height = ViewTheme::current().sideForText(32, KitTextStyle::callout, QFont::DemiBold);
+    button->setFixedHeight(height);
     button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::DemiBold));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 16px; "
-                                         "padding: 0 16px; }"));
+    // A capsule at every text scale: its ends are half its height round.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: %1px; "
+                                         "padding: 0 16px; }")
+                              .arg(height / 2));
     return button;
 }
 
