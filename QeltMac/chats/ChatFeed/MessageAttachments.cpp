@@ -385,12 +385,13 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
                                                        : contactCardText;
         // The name in the headline style on up to two lines, the phone or the state under it.
         const double tileWidth = std::min(width, contactTileWidth);
-        const double textWidth =
-            std::max(1.0, tileWidth - 2 * contactPadding - contactSymbol - contactSpacing);
+        // The person square is a symbol of the system font: it grows with the text scale.
+        const double symbol = contactSymbol * style.textScale;
+        const double textWidth = std::max(1.0, tileWidth - 2 * contactPadding - symbol - contactSpacing);
         t.lines = WrappedLines::of(t.title, style.headline, textWidth, contactTitleLines, Qt::ElideRight).lines;
         const double text = std::max<qsizetype>(1, t.lines.size()) * feedLineHeight(style.headline) + contactLineSpacing
                             + feedLineHeight(style.caption);
-        t.rect = QRectF(0, y, tileWidth, std::ceil(std::max(contactSymbol, text) + 2 * contactPadding));
+        t.rect = QRectF(0, y, tileWidth, std::ceil(std::max(symbol, text) + 2 * contactPadding));
     } else {
         t.kind = AttachmentTile::Kind::file;
         t.title = fileName(a);
@@ -955,9 +956,9 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             plate.addRoundedRect(r, contactRadius, contactRadius);
             p.fillPath(plate, withOpacity(style.colors.surface, 0.92));
             const QRectF inner = r.adjusted(contactPadding, contactPadding, -contactPadding, -contactPadding);
-            const QRectF square(inner.left(), inner.center().y() - contactSymbol / 2, contactSymbol, contactSymbol);
-            KitIcons::paint(p, QStringLiteral("person.crop.square.fill"),
-                            centredSquare(square, KitIcons::boxFor(contactSymbol)),
+            const double symbol = contactSymbol * style.textScale;
+            const QRectF square(inner.left(), inner.center().y() - symbol / 2, symbol, symbol);
+            KitIcons::paint(p, QStringLiteral("person.crop.square.fill"), centredSquare(square, KitIcons::boxFor(symbol)),
                             systemColor(SystemColor::teal, style.colors.palette.isDark()));
             const double left = square.right() + contactSpacing;
             const double width = std::max(1.0, inner.right() - left);

@@ -35,10 +35,13 @@ QPushButton* doneButton(QWidget* parent)
 {
     QPushButton* button = textButton(PhotoEditorTexts::done, parent);
     button->setFlat(false);
-    button->setFixedHeight(ViewTheme::current().sideForText(32, KitTextStyle::callout, QFont::DemiBold));
+    const int height = ViewTheme::current().sideForText(32, KitTextStyle::callout, QFont::DemiBold);
+    button->setFixedHeight(height);
     button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::DemiBold));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 16px; "
-                                         "padding: 0 16px; }"));
+    // A capsule at every text scale: its ends are half its height round.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: %1px; "
+                                         "padding: 0 16px; }")
+                              .arg(height / 2));
     return button;
 }
 
@@ -52,6 +55,7 @@ public:
         setAccessibleName(tip);
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -65,7 +69,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(active ? QColor(Qt::white) : QColor(255, 255, 255, 36));
         p.drawEllipse(QRectF(rect()));
-        const double box = KitIcons::boxFor(15);
+        // The symbol is set in the system font: it grows with the text scale, the circle stays.
+        const double box = KitIcons::boxFor(15 * ViewTheme::current().textScale());
         KitIcons::paint(p, m_symbol, QRectF(QRectF(rect()).center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
                         active ? QColor(Qt::black) : QColor(Qt::white), KitIcons::Weight::semibold);
     }

@@ -60,6 +60,16 @@ QImage verticalShade(int width, int height, int fromAlpha, int toAlpha)
 }
 constexpr int arrowSide = 38;
 
+// The header row: the 36-point avatar, or the name over the time left where the text
+// scale makes them taller.
+int authorRowHeight()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const QFontMetrics name(theme.styleFont(KitTextStyle::headline));
+    const QFontMetrics life(theme.styleFont(KitTextStyle::caption));
+    return std::max(rowHeight, name.height() + 2 + life.height());
+}
+
 QString countText(qint64 count)
 {
     return QString::number(std::max<qint64>(0, count));
@@ -82,7 +92,7 @@ public:
         setAccessibleDescription(item.mine ? QString() : toolTip());
         update();
     }
-    QSize sizeHint() const override { return {260, rowHeight}; }
+    QSize sizeHint() const override { return {260, authorRowHeight()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -95,23 +105,29 @@ protected:
         input.lastName = m_item.author.lastName;
         input.radius = 18;
         input.colorUserID = m_item.author.id;
-        UserAvatar::paintLook(painter, QRectF(0, 0, 36, 36),
+        UserAvatar::paintLook(painter, QRectF(0, (height() - 36) / 2.0, 36, 36),
                               UserAvatar::look(input, ViewTheme::current().colors().palette));
         const ViewTheme& theme = ViewTheme::current();
+        const QFont nameFont = theme.styleFont(KitTextStyle::headline);
+        const QFont lifeFont = theme.styleFont(KitTextStyle::caption);
+        const QFontMetrics nameMetrics(nameFont);
+        const QFontMetrics lifeMetrics(lifeFont);
+        // The name over the time left, centred beside the avatar, each line as tall as its font.
+        const int block = nameMetrics.height() + (m_life ? 2 + lifeMetrics.height() : 0);
+        const int top = (height() - block) / 2;
         const QRect text(46, 0, width() - 46, height());
         painter.setPen(Qt::white);
-        painter.setFont(theme.styleFont(KitTextStyle::headline));
+        painter.setFont(nameFont);
         const QString name = m_item.mine ? QStringLiteral("Мой статус") : m_item.author.displayName();
-        const QFontMetrics nameMetrics(painter.font());
-        painter.drawText(QRect(text.left(), 0, text.width(), 19), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(text.left(), top, text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          nameMetrics.elidedText(name, Qt::ElideRight, text.width()));
         if (m_life) {
             QColor dim(Qt::white);
             dim.setAlphaF(0.8);
             painter.setPen(dim);
-            painter.setFont(theme.styleFont(KitTextStyle::caption));
-            const QFontMetrics lifeMetrics(painter.font());
-            painter.drawText(QRect(text.left(), 20, text.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.setFont(lifeFont);
+            painter.drawText(QRect(text.left(), top + nameMetrics.height() + 2, text.width(), lifeMetrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter,
                              lifeMetrics.elidedText(*m_life, Qt::ElideRight, text.width()));
         }
     }
@@ -438,6 +454,7 @@ void StatusViewerView::layoutChildren()
     m_photoSpinner->move((w - m_photoSpinner->width()) / 2, (h - m_photoSpinner->height()) / 2);
     m_overlay->setGeometry(rect());
     const int rowTop = headerTop + barHeight + 10;
+    const int row = authorRowHeight();
     int right = w - headerInset;
     for (QWidget* button : std::initializer_list<QWidget*>{m_close, m_more, m_sound, m_pause}) {
         if (!button->isVisible() && button != m_sound)
@@ -445,10 +462,10 @@ void StatusViewerView::layoutChildren()
         if (button == m_sound && m_sound->isHidden())
             continue;
         right -= 32;
-        button->setGeometry(right, rowTop + 2, 32, 32);
+        button->setGeometry(right, rowTop + (row - 32) / 2, 32, 32);
         right -= 10;
     }
-    m_author->setGeometry(headerInset, rowTop, std::max(0, right - 8 - headerInset), rowHeight);
+    m_author->setGeometry(headerInset, rowTop, std::max(0, right - 8 - headerInset), row);
     m_previous->setGeometry(10, (h - arrowSide) / 2, arrowSide, arrowSide);
     m_next->setGeometry(w - 10 - arrowSide, (h - arrowSide) / 2, arrowSide, arrowSide);
     const QSize like = m_like->sizeHint();
@@ -534,7 +551,7 @@ void StatusViewerView::buildChrome()
 {
     m_chromeDirty = false;
     const QRect area = rect();
-    const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
+    const int headerHeight = headerTop + barHeight + 10 + authorRowHeight() + 24;
     const int bottomTop = bottomBlockTop();
     // The bottom shade runs over the whole block, from clear at its top to black at .65.
     if (m_shades.second.size() != QSize(area.width(), area.height() - bottomTop))
@@ -645,8 +662,8 @@ void StatusViewerView::paintOverlay(QPainter& painter)
         painter.drawText(area, Qt::AlignCenter, *failure);
     }
     // The header's and the bottom's shades, drawn once per width.
-    const int headerHeight = headerTop + barHeight + 10 + rowHeight + 24;
-    if (m_shades.first.width() != area.width())
+    const int headerHeight = headerTop + barHeight + 10 + authorRowHeight() + 24;
+    if (m_shades.first.size() != QSize(area.width(), headerHeight))
         m_shades.first = verticalShade(area.width(), headerHeight, 140, 0);
     if (m_chromeDirty || m_chromeTop.width() != area.width() || m_chromeBottom.isNull())
         buildChrome();

@@ -2267,3 +2267,45 @@ TEST(ChatFeedAttachments, VideoAndFileSymbolsFollowTheTextScale)
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+// The contact card's person square is a symbol of the system font: it grows with the
+// text scale, and the card grows with it.
+TEST(ChatFeedAttachments, TheContactSquareFollowsTheTextScale)
+{
+    Attachment card = make(u"file"_qs, u"/c.vcf"_qs);
+    card.contactName = u"Иван"_qs;
+    card.contactPhones = QStringList{u"+7 900 000-00-00"_qs};
+    card = Attachment::make(card);
+    const auto squareWidth = [&](double scale) {
+        FeedStyle style = FeedStyle::light();
+        style.textScale = scale;
+        const MessageAttachmentsLayout layout({card}, {}, style, 400);
+        QImage image(layout.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+        }
+        // The square is the only thing drawn in teal: far more green and blue than red.
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() > c.red() + 60 && c.blue() > c.red() + 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return std::pair{right < left ? 0 : right - left + 1, layout.tiles().at(0).rect.height()};
+    };
+    const auto [usual, usualHeight] = squareWidth(1.0);
+    const auto [large, largeHeight] = squareWidth(1.5);
+    EXPECT_GT(usual, 20);
+    EXPECT_GE(large, usual * 4 / 3);
+    EXPECT_GE(largeHeight, 36 * 1.5 + 2 * 12);
+    EXPECT_GT(largeHeight, usualHeight);
+}
+
+} // namespace qelt

@@ -783,6 +783,60 @@ TEST_F(SendPreview, TheChosenFilterIsRingedInWhiteOverItsWhiteNameAndTheOpenFilt
     EXPECT_FALSE(tools->showsFilters());
 }
 
+// The tools' symbols are set in the system font: they grow with the text scale inside
+// circles that keep their size.
+TEST_F(SendPreview, TheToolSymbolsFollowTheTextScale)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QAbstractButton* filtersButton = sheet()->photoTools()->filtersButton();
+    filtersButton->click();
+    ASSERT_TRUE(filtersButton->isChecked());
+    // Open: a black symbol on a white circle.
+    const auto symbolHeight = [&] {
+        QCoreApplication::processEvents();
+        const QImage shot = filtersButton->grab().toImage();
+        return test::inkHeight(shot, shot.rect().adjusted(4, 4, -4, -4), Qt::black);
+    };
+    ViewTheme::current().setTextScale(1.0);
+    const int base = symbolHeight();
+    ViewTheme::current().setTextScale(1.5);
+    const int grown = symbolHeight();
+    const QSize side = filtersButton->size();
+    ViewTheme::current().setTextScale(1.0);
+    ASSERT_GT(base, 4);
+    EXPECT_NEAR(grown, base * 1.5, 3) << base << " -> " << grown;
+    EXPECT_EQ(side, QSize(34, 34));
+}
+
+// "Готово" is a capsule also where the text scale makes it taller: a corner rounded by
+// 16 only would leave green where the capsule's end curves away.
+TEST_F(SendPreview, TheDoneButtonStaysACapsuleAtALargeTextScale)
+{
+    ViewTheme::current().setTextScale(2.0);
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    sheet()->photoTools()->startDrawing();
+    QCoreApplication::processEvents();
+    QPushButton* done = nullptr;
+    for (QPushButton* button : sheet()->photoTools()->findChildren<QPushButton*>())
+        if (button->text() == PhotoEditorTexts::done && button->isVisible())
+            done = button;
+    ASSERT_TRUE(done);
+    // The whole sheet: the button over what lies behind it.
+    const QImage shot = sheet()->grab().toImage();
+    const QPoint at = done->mapTo(sheet(), QPoint(0, 0));
+    const int height = done->height();
+    ViewTheme::current().setTextScale(1.0);
+    ASSERT_GE(height, 40);
+    const auto green = [&](int x, int y) {
+        return test::nearColour(shot.pixelColor(at + QPoint(x, y)), QColor(0x21, 0xC0, 0x63));
+    };
+    // Beside the title, and near the top left where only a corner of 16 would still be green.
+    EXPECT_TRUE(green(10, height / 2));
+    EXPECT_FALSE(green(4, 8)) << "outside the capsule's rounded end";
+}
+
 TEST_F(SendPreview, TheQualitySwitchTakesAClickOnItsNameAndTheKeyboard)
 {
     media.stage({photo("a.png")}, {}, {});

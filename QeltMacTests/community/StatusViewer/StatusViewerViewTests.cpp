@@ -402,6 +402,27 @@ TEST_F(StatusViewerViewTest, ThePillsTakeTheirSizeAgainWhenTheTextScaleChanges)
     EXPECT_EQ(pill.size(), QSize(hint.width(), 32));
 }
 
+// At a large text scale the header's row grows to hold the name over the time left, so
+// neither is cut, and the round buttons stay centred on it.
+TEST_F(StatusViewerViewTest, TheHeaderRowGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const QRect usual = view->authorButton()->geometry();
+    theme.setTextScale(2.0);
+    QCoreApplication::processEvents();
+    const QRect author = view->authorButton()->geometry();
+    const QRect pause = view->pauseButton()->geometry();
+    const int lines = QFontMetrics(theme.styleFont(KitTextStyle::headline)).height() + 2
+                    + QFontMetrics(theme.styleFont(KitTextStyle::caption)).height();
+    theme.setTextScale(before);
+    EXPECT_EQ(usual.height(), 36);
+    EXPECT_GE(author.height(), lines);
+    EXPECT_EQ(author.top(), usual.top());
+    EXPECT_EQ(pause.size(), QSize(32, 32));
+    EXPECT_NEAR(pause.center().y(), author.center().y(), 1);
+}
+
 // The bottom shade covers the block: 36 above the pills, or above the caption when there is one.
 TEST_F(StatusViewerViewTest, TheBottomShadeStarts36AboveWhatTheBlockHolds)
 {
