@@ -684,8 +684,8 @@ void StatusViewerView::paintOverlay(QPainter& painter)
     else if (!item->isPhoto() && video && gate->isReady() && !gate->hasFailed() && !video->isPlaying())
         glyph = std::pair(QStringLiteral("play.fill"), 0.7);
     if (glyph) {
-        // Set in points as the viewer's texts are, so it follows the text scale as they do.
-        const double side = KitIcons::boxFor(54 * ViewTheme::current().textScale());
+        // The viewer's glyphs keep their point sizes; only its texts follow the text scale.
+        const double side = KitIcons::boxFor(54);
         paintCentreGlyph(painter, QRectF(area.width() / 2.0 - side / 2, area.height() / 2.0 - side / 2, side, side),
                          glyph->first, glyph->second);
     }

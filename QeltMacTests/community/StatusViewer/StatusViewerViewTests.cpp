@@ -266,8 +266,8 @@ TEST_F(StatusViewerViewTest, TheLikePillAsksTheHostAndTheCenterShowsThePause)
     EXPECT_EQ(shot.pixelColor(2, view->height() / 2), QColor(Qt::black));
 }
 
-// The centre's pause glyph is set in points like the viewer's texts: it grows with the text scale.
-TEST_F(StatusViewerViewTest, TheCentresPauseGlyphFollowsTheTextScale)
+// The centre's pause glyph keeps its point size at every text scale: only the viewer's texts grow.
+TEST_F(StatusViewerViewTest, TheCentresPauseGlyphKeepsItsSizeAtEveryTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -287,7 +287,7 @@ TEST_F(StatusViewerViewTest, TheCentresPauseGlyphFollowsTheTextScale)
     const int grown = glyphHeight();
     theme.setTextScale(before);
     ASSERT_GT(base, 0);
-    EXPECT_NEAR(grown, base * 1.5, 4) << base << " -> " << grown;
+    EXPECT_NEAR(grown, base, 1) << base << " -> " << grown;
 }
 
 // An ordinary photo (not a protected story) shows its picture from the image source, fitted
