@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -14,6 +15,13 @@ namespace qelt {
 struct RuntimeSample071 {
     enum class Kind { http, upload, sync, crash };
     enum class Outcome { ok, network, cancelled, client, server };
+
+    RuntimeSample071() = default;
+    // The duration is kept within 0 ... 600000 ms, whoever measured it.
+    RuntimeSample071(Kind kind, qint64 durationMs, Outcome outcome)
+        : kind(kind), durationMs(std::clamp<qint64>(durationMs, 0, 600000)), outcome(outcome)
+    {
+    }
 
     Kind kind = Kind::http;
     qint64 durationMs = 0;

@@ -89,7 +89,7 @@ void ChatsFrame::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome ou
     const std::shared_ptr<RuntimeSampleRecorder071> runtime = m_api.runtimeHooks071().value();
     if (!runtime)
         return;
-    const RuntimeSample071 sample{RuntimeSample071::Kind::sync, std::clamp<qint64>(milliseconds, 0, 600000), outcome};
+    const RuntimeSample071 sample{RuntimeSample071::Kind::sync, milliseconds, outcome};
     recordLater(runtime, sample, std::move(owner), ownershipRevision);
 }
 

@@ -343,4 +343,13 @@ TEST(RuntimeSampleTest, DurationIsClampedToTenMinutes)
     EXPECT_EQ(sampleDurationMs(milliseconds(1500) + microseconds(900)), 1500);
     EXPECT_EQ(sampleDurationMs(minutes(11)), 600000);
     EXPECT_EQ(sampleDurationMs(-milliseconds(5)), 0);
+    // A sample made by hand is held to the same range.
+    const struct {
+        qint64 given;
+        qint64 kept;
+    } cases[] = {{-5, 0}, {0, 0}, {1500, 1500}, {600000, 600000}, {700000, 600000}};
+    for (const auto& c : cases) {
+        const RuntimeSample071 sample(RuntimeSample071::Kind::sync, c.given, RuntimeSample071::Outcome::ok);
+        EXPECT_EQ(sample.durationMs, c.kept) << c.given;
+    }
 }

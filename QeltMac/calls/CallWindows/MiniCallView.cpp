@@ -136,6 +136,8 @@ CallRoundButton::CallRoundButton(QString symbol, std::optional<QColor> tint, con
     setAccessibleName(text);
     setFixedSize(34, 34);
     setCursor(Qt::PointingHandCursor);
+    // The symbol follows the text scale inside the fixed circle.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void CallRoundButton::setActive(bool active)
@@ -164,7 +166,7 @@ void CallRoundButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
     painter.drawEllipse(rect());
-    const double box = KitIcons::boxFor(14);
+    const double box = KitIcons::boxFor(14 * ViewTheme::current().textScale());
     KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box), symbolColor(),
                     KitIcons::Weight::semibold);
 }
@@ -344,8 +346,13 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings
     label->setSpacing(8);
     m_symbol = new QWidget(m_return);
     m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int box = int(std::ceil(KitIcons::boxFor(12)));
-    m_symbol->setFixedSize(box, box);
+    // Set in points beside the texts of the way back, it grows with the text scale as they do.
+    const auto sizeSymbol = [this] {
+        const int box = int(std::ceil(KitIcons::boxFor(12 * ViewTheme::current().textScale())));
+        m_symbol->setFixedSize(box, box);
+    };
+    sizeSymbol();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_symbol, sizeSymbol);
     m_label = plainLabel(m_return);
     m_titleLabel = passiveLabel(m_return);
     m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -456,7 +463,7 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), held ? systemColor(SystemColor::orange)
                                   : withOpacity(systemColor(SystemColor::green), 0.8));
     painter.fillRect(m_return->geometry(), held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
-    const double box = KitIcons::boxFor(16);
+    const double box = KitIcons::boxFor(16 * ViewTheme::current().textScale());
     auto icon = [&](QAbstractButton* button, const QString& symbol, const QColor& color) {
         const QRectF at = button->geometry();
         KitIcons::paint(painter, symbol,

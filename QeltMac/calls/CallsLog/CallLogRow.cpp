@@ -36,13 +36,20 @@ const CallHistoryGroup098* groupOf(const QModelIndex& index)
 // A symbol of the icon set in a colour the theme gives at paint time.
 class ThemedSymbol final : public QWidget {
 public:
-    ThemedSymbol(QString symbol, double points, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
+    ThemedSymbol(QString symbol, double points, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_points(points)
     {
-        const int side = int(std::ceil(KitIcons::boxFor(points)));
-        setFixedSize(side, side);
+        rescale();
         setAttribute(Qt::WA_TransparentForMouseEvents);
         // The title beside it says what the picture shows.
         setAccessibleHidden(this);
+    }
+    // Set in points like the texts under it: it grows with the text scale.
+    void rescale()
+    {
+        const int side = int(std::ceil(KitIcons::boxFor(m_points * ViewTheme::current().textScale())));
+        setFixedSize(side, side);
+        update();
     }
 
 protected:
@@ -55,6 +62,7 @@ protected:
 
 private:
     QString m_symbol;
+    double m_points;
 };
 
 } // namespace
@@ -132,6 +140,8 @@ const CallLogRowDelegate::Looks& CallLogRowDelegate::looks() const
     l.kindHeight = QFontMetricsF(l.kind).height();
     l.callerHeight = QFontMetricsF(l.caller).height();
     l.stampHeight = QFontMetricsF(l.stamp).height();
+    l.arrowBox = KitIcons::boxFor(kIconPoints * theme.textScale());
+    l.buttonSymbolBox = KitIcons::boxFor(16 * theme.textScale());
     l.dark = colors.palette.isDark();
     l.text = colors.text;
     l.secondary = colors.textSecondary;
@@ -191,7 +201,7 @@ const CallLogRowDelegate::Texts& CallLogRowDelegate::texts(const CallHistoryGrou
     t.titleText.setTextFormat(Qt::PlainText);
     t.titleText.prepare(QTransform(), l.title);
     // The kind text takes a second line when it needs one, never a third.
-    const double kindColumn = column - KitIcons::boxFor(kIconPoints) - kIconGap;
+    const double kindColumn = column - l.arrowBox - kIconGap;
     const QFontMetricsF kindMetrics(l.kind);
     QString kind = facts.kindText;
     if (kindMetrics.horizontalAdvance(kind) > kindColumn) {
@@ -300,7 +310,7 @@ void CallLogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     p.setFont(l.title);
     p.drawStaticText(QPointF(textLeft, y), t.titleText);
     y += l.titleHeight + 3;
-    const double iconBox = KitIcons::boxFor(kIconPoints);
+    const double iconBox = l.arrowBox;
     // Centred on the kind text, on both of its lines when it wraps.
     const double kindBlock = t.kindLines * l.kindHeight;
     m_pictures.paintIcon(p, facts.directionSymbol, QRectF(textLeft, y + (kindBlock - iconBox) / 2, iconBox, iconBox),
@@ -333,13 +343,13 @@ void CallLogRowDelegate::paintButton(QPainter& p, const QRect& button, const QSt
 {
     const Looks& l = looks();
     const QString key = QStringLiteral("call-row-button|") + symbol + u'|' + l.buttonFill.name(QColor::HexArgb) + u'|'
-                        + l.buttonInk.name(QColor::HexArgb);
+                        + l.buttonInk.name(QColor::HexArgb) + u'|' + QString::number(l.buttonSymbolBox);
     PaintCache::draw(p, button.topLeft(), key, QSizeF(kButton, kButton), [&](QPainter& q) {
         q.setRenderHint(QPainter::Antialiasing);
         q.setPen(Qt::NoPen);
         q.setBrush(l.buttonFill);
         q.drawEllipse(QRectF(0, 0, kButton, kButton));
-        const double box = KitIcons::boxFor(16);
+        const double box = l.buttonSymbolBox;
         KitIcons::paint(q, symbol, QRectF((kButton - box) / 2, (kButton - box) / 2, box, box), l.buttonInk);
     });
 }
@@ -413,7 +423,7 @@ void CallsLogMessage::restyle()
     m_text->setFont(theme.sizeFont(14));
     setTextColor(m_text, theme.colors().textSecondary);
     if (m_icon)
-        m_icon->update();
+        static_cast<ThemedSymbol*>(m_icon)->rescale();
 }
 
 } // namespace qelt

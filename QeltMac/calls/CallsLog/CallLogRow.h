@@ -88,6 +88,8 @@ private:
     struct Looks {
         QFont title, kind, caller, stamp;
         double titleHeight = 0, kindHeight = 0, callerHeight = 0, stampHeight = 0;
+        // The direction arrow's and the call button's symbol boxes at the text scale in force.
+        double arrowBox = 0, buttonSymbolBox = 0;
         QColor text, secondary, missed, hover, divider, buttonFill, buttonInk;
         bool dark = false;
     };

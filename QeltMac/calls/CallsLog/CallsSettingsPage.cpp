@@ -13,6 +13,9 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 ReturnStyleRow::ReturnStyleRow(CallReturnStyle style, QWidget* parent) : QAbstractButton(parent), m_style(style)
@@ -35,10 +38,17 @@ QColor ReturnStyleRow::markColor(bool dark)
     return systemColor(SystemColor::teal, dark);
 }
 
+double ReturnStyleRow::markSide()
+{
+    // The mark is set in points beside the title and grows with the text scale as it does.
+    return KitIcons::boxFor(17 * ViewTheme::current().textScale());
+}
+
 QSize ReturnStyleRow::sizeHint() const
 {
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
-    return {metrics.horizontalAdvance(text()) + 24 + 32, metrics.height() + 24};
+    const int mark = int(std::ceil(markSide()));
+    return {metrics.horizontalAdvance(text()) + 24 + 12 + mark, std::max(metrics.height(), mark) + 24};
 }
 
 void ReturnStyleRow::paintEvent(QPaintEvent*)
@@ -52,7 +62,7 @@ void ReturnStyleRow::paintEvent(QPaintEvent*)
     const QRectF inside = QRectF(rect()).adjusted(12, 12, -12, -12);
     painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter, text());
     if (isChecked()) {
-        const double box = KitIcons::boxFor(17);
+        const double box = markSide();
         KitIcons::paint(painter, QStringLiteral("checkmark"),
                         QRectF(inside.right() - box, inside.center().y() - box / 2, box, box),
                         markColor(theme.colors().palette.isDark()));

@@ -28,6 +28,8 @@ public:
     QSize sizeHint() const override;
     // The chosen row's check mark.
     static QColor markColor(bool dark);
+    // The check mark's side at the text scale in force.
+    static double markSide();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

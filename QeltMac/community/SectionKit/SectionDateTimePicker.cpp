@@ -51,7 +51,7 @@ SectionDateTimePicker::SectionDateTimePicker(const QString& title, const QDateTi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->addWidget(kitLabel(title, KitTextStyle::headline, QFont::Normal, colors.text, this));
+    column->addWidget(kitLabel(title, KitTextStyle::headline, std::nullopt, colors.text, this));
     m_calendar = new QCalendarWidget(this);
     m_calendar->setLocale(russian);
     m_calendar->setFirstDayOfWeek(Qt::Monday);

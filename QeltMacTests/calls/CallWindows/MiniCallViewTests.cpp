@@ -10,7 +10,11 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/ViewTheme.h"
 
+#include "Harness/InkHeight.h"
+
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
+#include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -308,6 +312,50 @@ TEST(CallReturnBar, EachControlHasANameAScreenReaderReads)
     EXPECT_EQ(name(bar.micButton()), QStringLiteral("Выключить микрофон"));
     state.setMuted(true);
     EXPECT_EQ(name(bar.micButton()), QStringLiteral("Включить микрофон"));
+}
+
+// The symbols of the mini panel's round buttons and of the return bar's way back are set in
+// points like the texts beside them: they grow with the text scale, their frames stay.
+TEST(CallReturnBar, TheSymbolsGrowWithTheTextScaleInTheirFrames)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    const Date now{10'000'000'000};
+    CallReturnBar bar(state, store, [&] { return now; });
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
+    state.setMinimized(true);
+    state.setTitle(QStringLiteral("Папа"));
+    const auto wayBackSymbol = [&] {
+        for (QWidget* part : bar.returnButton()->findChildren<QWidget*>())
+            if (!qobject_cast<QLabel*>(part))
+                return part->width();
+        return 0;
+    };
+    MiniRig rig(QStringLiteral("Сергей"));
+    QAbstractButton* end = rig.view->endButton();
+    const auto endInk = [&] {
+        const QImage shot = end->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The white symbol on the red circle, not what lies around the circle.
+        const QPointF centre = QRectF(shot.rect()).center();
+        return inkedRows(shot.rect(), [&](int x, int y) {
+            return QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() < 15 && nearColour(shot.pixelColor(x, y), Qt::white);
+        });
+    };
+    const int symbol = wayBackSymbol();
+    const int ink = endInk();
+    ASSERT_GT(symbol, 0);
+    ASSERT_GT(ink, 0);
+    theme.setTextScale(1.5);
+    EXPECT_GE(wayBackSymbol(), int(symbol * 1.4)) << symbol;
+    EXPECT_GE(endInk(), int(ink * 1.35)) << ink;
+    EXPECT_EQ(end->size(), QSize(34, 34));
 }
 
 TEST(MiniCallView, TheAvatarIsTheCallsPictureElseTheInitialsOfItsTitle)

@@ -8,6 +8,7 @@
 #include "Chats/SystemAccount066.h"
 #include "CallsLog/CallDiagnosticsView.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SearchField.h"
@@ -278,6 +279,47 @@ TEST(CallsLogView, TheDirectionArrowIsCentredOnAKindTextOfTwoLines)
     const double line = QFontMetricsF(ViewTheme::current().sizeFont(13)).height();
     ASSERT_GT(kindBottom - kindTop, line) << "the kind text wraps";
     EXPECT_NEAR((arrowTop + arrowBottom) / 2.0, (kindTop + kindBottom) / 2.0, 3);
+}
+
+// The call button's symbol and the empty history's picture are set in points like the
+// texts beside them: they grow with the text scale, the button's circle stays 40.
+TEST(CallsLogView, TheCallButtonsSymbolAndTheMessagesPictureGrowWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto buttonInk = [&](double scale) {
+        theme.setTextScale(scale);
+        Rig rig;
+        auto view = rig.shown();
+        rig.server.reply(0, pageJSON({{QStringLiteral("1"), QStringLiteral("dm-anna"), QStringLiteral("direct"),
+                                       QStringLiteral("Анна"), QStringLiteral("u2"), false, false, true,
+                                       std::nullopt, {}, 10}}));
+        EXPECT_TRUE(eventually([&] { return view->message() == nullptr; }));
+        QCoreApplication::processEvents();
+        QAbstractItemModel* model = view->listView()->model();
+        const QRect row = view->listView()->visualRect(model->index(0, 0));
+        const QImage shot = view->listView()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect button(row.right() + 1 - CallLogRowDelegate::kPadX - CallLogRowDelegate::kButton, row.top(),
+                           CallLogRowDelegate::kButton, row.height());
+        return inkHeight(shot, button, systemColor(SystemColor::blue, theme.colors().palette.isDark()));
+    };
+    const auto pictureSide = [&](double scale) {
+        theme.setTextScale(scale);
+        CallsLogMessage message(QStringLiteral("phone"), QStringLiteral("Нет звонков"), QStringLiteral("Пусто"),
+                                nullptr);
+        return message.icon()->width();
+    };
+    const int button = buttonInk(1.0);
+    EXPECT_GT(button, 0);
+    EXPECT_GE(buttonInk(1.5), int(button * 1.35)) << button;
+    const int picture = pictureSide(1.0);
+    EXPECT_GE(pictureSide(1.5), int(picture * 1.45)) << picture;
+    // A change of scale while the message shows takes the new size too.
+    theme.setTextScale(1.0);
+    CallsLogMessage shown(QStringLiteral("phone"), QStringLiteral("Нет звонков"), QStringLiteral("Пусто"), nullptr);
+    theme.setTextScale(1.5);
+    EXPECT_EQ(shown.icon()->width(), pictureSide(1.5));
 }
 
 TEST(CallsLogView, LoadsOnFirstShowAndGroupsLikeCalls)

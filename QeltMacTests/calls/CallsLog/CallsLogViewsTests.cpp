@@ -15,6 +15,9 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
+#include "Harness/InkHeight.h"
+
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtGui/QAccessible>
@@ -179,6 +182,29 @@ TEST(CallsSettingsPage, TheChosenStyleIsCheckedInTheSystemTeal)
     image.fill(Qt::white);
     row.render(&image);
     EXPECT_EQ(count(image, teal), 0);
+}
+
+// The check mark is set in points beside the title: both grow with the text scale.
+TEST(CallsSettingsPage, TheCheckMarkGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const QColor teal = ReturnStyleRow::markColor(theme.colors().palette.isDark());
+    const auto markHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        ReturnStyleRow row(CallReturnStyle::banner);
+        row.resize(300, row.sizeHint().height());
+        row.setChecked(true);
+        QImage image(row.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        row.render(&image);
+        return inkHeight(image, QRect(150, 0, 150, image.height()), teal);
+    };
+    const int base = markHeight(1.0);
+    const int grown = markHeight(1.5);
+    EXPECT_GT(base, 0);
+    EXPECT_GE(grown, int(base * 1.35)) << base;
 }
 
 TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavigator)

@@ -5,6 +5,7 @@
 #include "AdminStorePorts/AdminStorePorts.h"
 
 #include "Api/FakeExchange.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TestTask.h"
 
 #include "Api/APIClient.h"
@@ -24,6 +25,7 @@
 #include <QtGui/QPainter>
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
 #include <QtTest/QTest>
@@ -194,6 +196,47 @@ TEST_F(AdminReportsScreenTest, ACardsTimeIsTheTextColourAtThreeQuarters)
         EXPECT_GT(subdued, 0);
     }
     theme.setColors(before);
+}
+
+// Until the picture comes, its square shows the «photo» symbol at the body text's size: it
+// grows with the text scale inside the square, which stays 64.
+TEST_F(AdminReportsScreenTest, AThumbnailsPlaceholderSymbolGrowsWithTheTextScale)
+{
+    answer = [](const APIRequest& r) {
+        if (r.method == HTTPMethod::Get)
+            return APIResponse(200, R"({"items":[{"id":"r1","targetType":"post","targetId":"p1","reason":"other",
+                "preview":{"thumbUrl":"https://media.example.org/t.jpg"},"reporter":{"name":"Сергей"}}],"openCount":1})");
+        return APIResponse(200, R"({"closedReports":1})");
+    };
+    AdminReportsScreen screen(std::make_unique<StoreAdminReports>(*store), nullptr);
+    screen.resize(700, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shownState() == 3; }, 5000));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto symbolHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        const KitColors& colors = theme.colors();
+        const QModelIndex index = screen.model()->index(0);
+        auto* delegate = static_cast<AdminReportDelegate*>(screen.list()->itemDelegate());
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 600, delegate->sizeHint(option, index).height());
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(colors.background);
+        {
+            QPainter p(&image);
+            delegate->paint(&p, option, index);
+        }
+        const AdminReportCard card = delegate->card(*screen.model()->report(0), 600);
+        EXPECT_EQ(card.thumb.size(), QSize(AdminReportCard::thumbSide, AdminReportCard::thumbSide));
+        // The symbol's ink: clearly darker than the square's fill beside it.
+        const int plate = image.pixelColor(card.thumb.left() + 4, card.thumb.center().y()).lightness();
+        return test::inkedRows(card.thumb, [&](int x, int y) { return image.pixelColor(x, y).lightness() < plate - 60; });
+    };
+    const int base = symbolHeight(1.0);
+    EXPECT_GT(base, 0);
+    EXPECT_GE(symbolHeight(1.5), int(base * 1.35)) << base;
 }
 
 // The short time of a complaint tells its full date and time under the pointer; the rest of

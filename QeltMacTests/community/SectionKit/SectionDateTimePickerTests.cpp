@@ -5,6 +5,7 @@
 
 #include "SectionKit/SectionDateTimePicker.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "Harness/AccessibleTree.h"
 #include <QtWidgets/QToolButton>
@@ -16,6 +17,7 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QCalendarWidget>
@@ -46,6 +48,20 @@ TEST(SectionDateTimePicker, AStartOutsideTheRangeOpensAtItsNearerEnd)
         EXPECT_EQ(picker.value(), c.opened) << c.name;
         EXPECT_EQ(picker.calendar()->selectedDate(), c.opened.date()) << c.name;
     }
+}
+
+// The heading is the headline as the style sets it, its weight included.
+TEST(SectionDateTimePicker, TheHeadingIsInTheHeadlineStyleWithItsOwnWeight)
+{
+    SectionDateTimePicker picker(QStringLiteral("Начало"), lowest, highest, lowest, [](std::optional<QDateTime>) {});
+    QLabel* heading = nullptr;
+    for (QLabel* label : picker.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Начало"))
+            heading = label;
+    ASSERT_TRUE(heading);
+    const QFont expected = ViewTheme::current().styleFont(KitTextStyle::headline);
+    EXPECT_EQ(heading->font().weight(), expected.weight());
+    EXPECT_EQ(heading->font().pointSizeF(), expected.pointSizeF());
 }
 
 TEST(SectionDateTimePicker, TheDayAndTheTimeEditOneValueInRangeAndOnlyTheButtonsReport)
