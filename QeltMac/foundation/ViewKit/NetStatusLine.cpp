@@ -58,8 +58,7 @@ NetStatusProvider* NetStatusProvider::of(const QWidget* widget)
 
 namespace {
 
-// The mark of a verdict: a tinted icon at 12 pt times the text scale, or a small spinner at
-// 0.8 scale.
+// The mark of a verdict: a tinted icon at 12 pt, or a small spinner at 0.8 scale.
 class StatusMark : public QWidget {
 public:
     explicit StatusMark(QWidget* parent)
@@ -75,10 +74,7 @@ public:
     {
         m_mark = mark;
         m_weight = weight && *weight >= QFont::DemiBold ? KitIcons::Weight::semibold : KitIcons::Weight::regular;
-        // The symbol is set in points like the text beside it and grows with the text scale;
-        // the spinner is a control and keeps its size.
-        const double points = 12 * ViewTheme::current().textScale();
-        const int side = mark.isEmpty() ? 0 : mark == QStringLiteral("spinner") ? 13 : int(std::ceil(KitIcons::boxFor(points)));
+        const int side = mark.isEmpty() ? 0 : mark == QStringLiteral("spinner") ? 13 : int(std::ceil(KitIcons::boxFor(12)));
         setFixedSize(side, side);
         setVisible(!mark.isEmpty());
         if (mark == QStringLiteral("spinner"))

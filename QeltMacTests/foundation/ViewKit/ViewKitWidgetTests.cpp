@@ -792,27 +792,6 @@ TEST(NetStatusLabel, AScreenReaderReadsOneStatusElementWithTheWholeText)
     EXPECT_EQ(line->text(QAccessible::Name), netStatusLook(NetStatus::connecting).text);
 }
 
-// The verdict's symbol is set in points like its text: both grow with the text scale.
-TEST(NetStatusLabel, TheSymbolFollowsTheTextScale)
-{
-    ViewTheme& theme = ViewTheme::current();
-    const double before = theme.textScale();
-    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
-    const auto markWidth = [](const NetStatusLabel& label) {
-        const QFontMetrics metrics(label.textLabel()->font());
-        return label.sizeHint().width() - 7 - metrics.horizontalAdvance(label.fullText());
-    };
-    for (NetStatus status : {NetStatus::noInternet, NetStatus::serviceUnavailable}) {
-        theme.setTextScale(1.0);
-        NetStatusLabel label(status, KitTextStyle::footnote, QFont::Bold);
-        label.show();
-        const int base = markWidth(label);
-        theme.setTextScale(1.5);
-        const int grown = markWidth(label);
-        EXPECT_GE(grown, int(base * 1.4)) << base;
-    }
-}
-
 TEST(CountBadge, AScreenReaderReadsTheCountAsText)
 {
     CountBadge badge(QStringLiteral("12"), 9, std::nullopt, std::nullopt);
