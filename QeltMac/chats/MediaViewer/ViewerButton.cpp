@@ -54,29 +54,16 @@ void ViewerButton::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(*m_discColor);
         painter.drawEllipse(box.adjusted(1, 1, -1, -1));
-    } else if (m_disc || m_hovered) {
+    } else if (m_disc) {
+        // Plain buttons: the pointer over one changes nothing.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, m_hovered ? 56 : 36));
+        painter.setBrush(QColor(255, 255, 255, 36));
         painter.drawEllipse(box.adjusted(1, 1, -1, -1));
     }
     const qreal side = KitIcons::boxFor(m_symbolSize);
     const QRectF icon(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
     KitIcons::paint(painter, m_symbol, icon, isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white),
                     m_weight);
-}
-
-void ViewerButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ViewerButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace qelt

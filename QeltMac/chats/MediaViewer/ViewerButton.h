@@ -28,14 +28,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString m_symbol;
     qreal m_symbolSize;
     bool m_disc;
-    bool m_hovered = false;
     std::optional<QColor> m_discColor;
     bool m_vanishesWhenDisabled = false;
     KitIcons::Weight m_weight = KitIcons::Weight::regular;

@@ -185,12 +185,15 @@ ReportMediaSheet::ReportMediaSheet(const AdminReport& report, std::function<void
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // One line, cut with an ellipsis, 44 high at the usual text scale.
+    // One line, cut with an ellipsis, 44 high at the usual text scale; a scale changed
+    // while the sheet is open reaches its font and its height.
     auto* title = new ElidedLabel(m_title, this);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setFixedHeight(ViewTheme::current().sideForText(44, KitTextStyle::headline));
+    const auto titleHeight = [title] { title->setFixedHeight(ViewTheme::current().sideForText(44, KitTextStyle::headline)); };
+    titleHeight();
+    connect(&ViewTheme::current(), &ViewTheme::changed, title, titleHeight);
     title->setContentsMargins(16, 0, 16, 0);
-    title->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    followTextStyle(title, KitTextStyle::headline);
     setTextColor(title, ViewTheme::current().colors().text);
     column->addWidget(title);
     m_area = new Area(*this);

@@ -188,10 +188,16 @@ FeedPostCardLayout::FeedPostCardLayout(const FeedPostCardInput& input, double wi
 
     const QFontMetricsF nameMetrics(cardFont(KitTextStyle::body, QFont::Bold));
     const QFontMetricsF ageMetrics(cardFont(KitTextStyle::footnote));
-    const double headerHeight = std::max(nameMetrics.height() + 2 + ageMetrics.height(), menuSide);
     const bool hasMenu = input.canDelete || input.canReport;
-    const double nameWidth = std::min(contentWidth - (hasMenu ? menuSide + 12 : 0),
-                                      std::max(nameMetrics.horizontalAdvance(input.post.author.name()), 60.0));
+    // A long name wraps to as many lines as it needs, in the room the menu leaves.
+    const double nameRoom = std::max(1.0, contentWidth - (hasMenu ? menuSide + 12 : 0));
+    m_nameLayout = layoutFeedText(input.post.author.name(), cardFont(KitTextStyle::body, QFont::Bold), nameRoom, 0);
+    double nameWidest = 0;
+    for (int i = 0; i < m_nameLayout->lineCount(); ++i)
+        nameWidest = std::max(nameWidest, m_nameLayout->lineAt(i).naturalTextWidth());
+    m_nameHeight = std::max(1, m_nameLayout->lineCount()) * nameMetrics.height();
+    const double headerHeight = std::max(m_nameHeight + 2 + ageMetrics.height(), menuSide);
+    const double nameWidth = std::min(nameRoom, std::max(nameWidest, 60.0));
     m_name = QRectF(contentX, padTop, std::max(0.0, nameWidth), headerHeight);
     if (hasMenu)
         m_menu = QRectF(contentX + contentWidth - menuSide, padTop + (headerHeight - menuSide) / 2, menuSide, menuSide);
@@ -291,16 +297,10 @@ void FeedPostCardLayout::paint(QPainter& painter, QPointF origin, const KitColor
     painter.fillRect(QRectF(0, 0, m_width, m_height), colors.background);
     paintFeedAvatar(painter, m_avatar, m_input.post.author, colors, image);
 
-    const QFont nameFont = cardFont(KitTextStyle::body, QFont::Bold);
-    const QFontMetricsF nameMetrics(nameFont);
-    painter.setFont(nameFont);
-    painter.setPen(colors.text);
-    painter.drawText(QRectF(m_name.left(), m_name.top(), m_name.width(), nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(m_input.post.author.name(), Qt::ElideRight, m_name.width()));
+    paintFeedText(painter, *m_nameLayout, m_name.topLeft(), colors.text, {}, colors.text);
     painter.setFont(cardFont(KitTextStyle::footnote));
     painter.setPen(colors.textSecondary);
-    painter.drawText(QRectF(m_name.left(), m_name.top() + nameMetrics.height() + 2, m_width, m_name.height()),
+    painter.drawText(QRectF(m_name.left(), m_name.top() + m_nameHeight + 2, m_width, m_name.height()),
                      Qt::AlignLeft | Qt::AlignTop,
                      FeedPresentation::relativeTime(m_input.post.createdAt, now, QTimeZone::systemTimeZone()));
     if (!m_menu.isNull()) {

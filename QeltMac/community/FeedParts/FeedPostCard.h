@@ -129,6 +129,8 @@ private:
     double m_width = 0;
     QRectF m_avatar, m_name, m_menu, m_textRect, m_collageRect, m_like, m_comments;
     std::shared_ptr<const MacPostText> m_postText;
+    std::shared_ptr<QTextLayout> m_nameLayout;
+    double m_nameHeight = 0;
     std::vector<PostPhoto> m_photos;
     FeedCollage m_collage;
 };

@@ -30,6 +30,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSpontaneKeyEvent>
 #include <QtTest/QTest>
@@ -176,6 +177,33 @@ TEST_F(SecurityPagesTest, TheDeviceStoreLoadsKeepsAShownListAndEndsOneSessionByI
     EXPECT_EQ(store.devices().value()->front().session.id, QStringLiteral("s2"));
     EXPECT_EQ(count(QStringLiteral("DELETE /users/me/sessions/a%2Fb%3Fc")), 2);
     EXPECT_TRUE(store.busyIds().isEmpty());
+}
+
+// The devices' heading and a row's second line are the theme's text at 75 %, also after a
+// switch of theme while the page is open.
+TEST_F(SecurityPagesTest, TheDevicesDimmedTextsFollowASwitchOfTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(before); });
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    auto shown = page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->devices().devices().value().has_value(); }, 5000));
+    auto* subtitle = shown->deviceList()->findChild<QLabel*>(QStringLiteral("deviceSubtitle"));
+    QLabel* heading = nullptr;
+    for (QLabel* label : shown->findChildren<QLabel*>())
+        if (label->text() == SecurityPage::devicesHeader)
+            heading = label;
+    ASSERT_TRUE(subtitle && heading);
+    ASSERT_NE(KitColors::fromPalette(Palette::darkDefault()).text.rgb(),
+              KitColors::fromPalette(Palette::lightDefault()).text.rgb());
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        const QColor dimmed = withOpacity(theme.colors().text, 0.75);
+        for (QLabel* label : {subtitle, heading})
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), dimmed) << label->text().toStdString();
+    }
 }
 
 // A device row is one element to a reader, its title and second line in its name, with the

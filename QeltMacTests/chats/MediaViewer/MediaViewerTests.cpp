@@ -251,6 +251,36 @@ TEST(ViewerLayout, ACaptionMovesTheMediaUpTo56WhateverItsHeight)
     }
 }
 
+// The viewers' buttons are plain: the pointer over one neither draws a disc nor brightens
+// the one it has. Both viewers' kinds: the media viewer's arrow and top bar button, and the
+// status viewer's bare "more" and its arrow on a dark disc.
+TEST(ViewerButton, ThePointerOverAButtonChangesNothing)
+{
+    struct Case {
+        const char* symbol;
+        bool disc;
+        std::optional<QColor> discColor;
+    };
+    const Case cases[] = {
+        {"chevron.left", true, std::nullopt},
+        {"xmark", false, std::nullopt},
+        {"ellipsis", false, std::nullopt},
+        {"chevron.right", true, QColor(0, 0, 0, 89)},
+    };
+    for (const Case& c : cases) {
+        ViewerButton button(QString::fromLatin1(c.symbol), QStringLiteral("Помощь"), 15, c.disc);
+        if (c.discColor)
+            button.setDiscColor(*c.discColor);
+        const QImage away = button.grab().toImage();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&button, &enter);
+        EXPECT_TRUE(button.grab().toImage() == away) << c.symbol;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&button, &leave);
+        EXPECT_TRUE(button.grab().toImage() == away) << c.symbol;
+    }
+}
+
 TEST(MediaViewerWindow, IsCentredAtMostOfTheScreen)
 {
     EXPECT_EQ(MediaViewerWindow::geometryFor(QRect(0, 0, 1920, 1080)), QRect(134, 54, 1651, 972));

@@ -157,6 +157,26 @@ TEST(ReportMediaSheet, TheTitlesBarGrowsWithTheTextScale)
     }
 }
 
+// A text scale changed while the sheet is open reaches the title's font and its bar, and
+// going back gives the bar its 44 again.
+TEST(ReportMediaSheet, TheTitleFollowsATextScaleChangedWhileItIsOpen)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+    theme.setTextScale(1.0);
+    ReportMediaSheet sheet(report(R"({"id":"r","targetType":"post","targetId":"p","reason":"spam"})"), [] {});
+    const auto* title = sheet.findChild<QWidget*>(QStringLiteral("sheetTitle"));
+    ASSERT_NE(title, nullptr);
+    const double usualSize = title->font().pointSizeF();
+    theme.setTextScale(1.3);
+    EXPECT_NEAR(title->font().pointSizeF(), usualSize * 1.3, 0.01);
+    EXPECT_EQ(title->height(), theme.sideForText(44, KitTextStyle::headline));
+    EXPECT_GT(title->height(), 44);
+    theme.setTextScale(1.0);
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), usualSize);
+    EXPECT_EQ(title->height(), 44);
+}
+
 TEST(ReportMediaSheet, ShowsTheLoadedPictureFittedAndOpensItsFullAddress)
 {
     HeldImages images;

@@ -412,6 +412,44 @@ TEST(FeedPostCard, TheTextsLinksAreInTheThemesTint)
     EXPECT_GT(underline, 20);
 }
 
+// A long name is not cut: it wraps to the lines it needs beside the actions menu, and the
+// card (and the list's row for it) grows by those lines.
+TEST(FeedPostCard, ALongNameWrapsAndTheCardGrowsWithIt)
+{
+    const KitColors colors = KitColors::fromPalette(Palette::lightDefault());
+    const QFontMetricsF nameLine(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Bold));
+    FeedPostCardInput input;
+    input.post = post();
+    input.canReport = true;
+    const FeedPostCardLayout shortName(input, 320);
+    input.post.author.firstName = QStringLiteral("Анна-Мария Константиновна");
+    input.post.author.lastName = QStringLiteral("Римская-Корсакова-Старовойтова");
+    const FeedPostCardLayout longName(input, 320);
+    EXPECT_GE(longName.height() - shortName.height(), nameLine.height() - 1);
+    EXPECT_LE(longName.nameRect().right(), longName.menuRect().left() - 12);
+    EXPECT_GT(longName.textRect().top(), shortName.textRect().top());
+
+    QImage image(320, int(longName.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colors.background);
+    {
+        QPainter painter(&image);
+        longName.paint(painter, {}, colors, [](const QUrl&) { return QImage(); }, Date::now());
+    }
+    // The name's ink, above the age, spans more than one line.
+    const QRect nameArea = longName.nameRect().toAlignedRect().adjusted(0, 0, 0, -int(nameLine.height()));
+    EXPECT_GT(test::inkHeight(image, nameArea, colors.text), 1.5 * nameLine.height());
+
+    FeedPostList list({});
+    list.resize(320, 400);
+    input.post = post();
+    list.setCards({input});
+    const double before = list.cardRect(input.post.id).height();
+    input.post.author.firstName = QStringLiteral("Анна-Мария Константиновна");
+    input.post.author.lastName = QStringLiteral("Римская-Корсакова-Старовойтова");
+    list.setCards({input});
+    EXPECT_GE(list.cardRect(input.post.id).height() - before, nameLine.height() - 1);
+}
+
 // The like and comments symbols are set in the body text: they grow with the text scale,
 // as the counts beside them do.
 TEST(FeedPostCard, TheCountSymbolsFollowTheTextScale)
