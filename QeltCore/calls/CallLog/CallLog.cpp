@@ -234,7 +234,8 @@ CallLog::CallLog(Directory directory, Clock now, std::optional<QTimeZone> timeZo
       m_writer(std::make_unique<Writer>(std::move(directory), flushDelay, std::move(timeZone), std::move(systemLog),
                                         sizeLimit))
 {
-    m_pending.reserve(1024);
+    // Not reserved ahead: the log lives for the session from the start's first call setup,
+    // which writes a few lines; the two buffers, swapped at each batch, keep what bursts grow.
     m_thread = std::thread([this] { run(); });
 }
 
@@ -347,7 +348,6 @@ void CallLog::run()
 {
     pthread_setname_np(pthread_self(), "qelt-calllog");
     std::vector<Entry> taken;
-    taken.reserve(1024);
     std::vector<Request> requests;
     std::unique_lock lock(m_mutex);
     for (;;) {
