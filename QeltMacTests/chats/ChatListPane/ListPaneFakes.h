@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 #include <QCoro/QCoroSignal>
 
+#include <coroutine>
 #include <deque>
 #include <ostream>
 
@@ -28,20 +29,29 @@ inline ChatSummary chat(QString id, std::optional<qint64> minutesAgo = std::null
     return c;
 }
 
-// Holds the fakes' answers while closed; opening lets every held one go on.
+// Holds the fakes' answers while closed; opening lets every held one go on at the next turn
+// of the event loop. The held ones wait on the gate itself: awaiting a timer's private
+// signal through QCoro binds a reference to the null argument Qt passes for it.
 struct Gate {
     bool closed = false;
-    QTimer opened;
-    QCoro::Task<void> pass()
-    {
-        if (closed)
-            co_await qCoro(&opened, &QTimer::timeout);
-    }
+    std::vector<std::coroutine_handle<>> held;
+    struct Wait {
+        Gate& gate;
+        bool await_ready() const noexcept { return !gate.closed; }
+        void await_suspend(std::coroutine_handle<> waiting) { gate.held.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    QCoro::Task<void> pass() { co_await Wait{*this}; }
     void open()
     {
         closed = false;
-        opened.setSingleShot(true);
-        opened.start(0);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [going = std::exchange(held, {})] {
+                for (const std::coroutine_handle<>& waiting : going)
+                    waiting.resume();
+            },
+            Qt::QueuedConnection);
     }
 };
 
