@@ -206,14 +206,23 @@ TEST(ThemesModel, AChoiceWritesTheThemeIntoItsOwnUserOnly)
     EXPECT_EQ(controller.pair().key, QStringLiteral("sky"));
 }
 
+// An appearance page over scripted themes, with what else it needs held in memory.
+struct PageRig {
+    UserDefaults defaults{UserDefaults::inMemory};
+    TextScaleSetting textScale{defaults};
+    ScriptedThemes api;
+    ThemeController controller{Palette::lightDefault(), &api, nullptr, [] { return false; }};
+    FakeSession session;
+    AppearancePage page{controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {}};
+};
+
 TEST(AppearancePage, ModesScheduleTimesAndTiles)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    TextScaleSetting textScale(defaults);
-    ScriptedThemes api;
-    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
-    FakeSession session;
-    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    PageRig rig;
+    ScriptedThemes& api = rig.api;
+    AppearancePage& page = rig.page;
+    ThemeController& controller = rig.controller;
+    TextScaleSetting& textScale = rig.textScale;
     page.resize(720, 900);
     page.show();
     ASSERT_EQ(page.modeRows().size(), 4u);
@@ -335,12 +344,8 @@ TEST(AppearancePage, TheCurrentModesCheckMarkIsSemibold)
 // click on that row leaves it selected.
 TEST(AppearancePage, ModeRowsAreButtonsWithTheCurrentOneSelected)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    TextScaleSetting textScale(defaults);
-    ScriptedThemes api;
-    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
-    FakeSession session;
-    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    PageRig rig;
+    AppearancePage& page = rig.page;
     page.show();
     ASSERT_EQ(page.modeRows().size(), 4u);
     for (ModeRow* row : page.modeRows()) {
@@ -360,12 +365,9 @@ TEST(AppearancePage, ModeRowsAreButtonsWithTheCurrentOneSelected)
 // A tile's tip shows the theme's name as the server wrote it, markup and all.
 TEST(AppearancePage, ATilesTipShowsItsNameAsWritten)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    TextScaleSetting textScale(defaults);
-    ScriptedThemes api;
-    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
-    FakeSession session;
-    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    PageRig rig;
+    ScriptedThemes& api = rig.api;
+    AppearancePage& page = rig.page;
     page.resize(720, 900);
     page.show();
     api.answer(0, QList<ServerTheme>{theme(u"<b>Ночь</b>"_qs, u"night"_qs, false)});
@@ -498,12 +500,9 @@ TEST(TextSizeBlock, TheGlyphsKeepTheirSizesInTheThemesTextColour)
 
 TEST(AppearancePage, AFailedFirstLoadOffersRetry)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    TextScaleSetting textScale(defaults);
-    ScriptedThemes api;
-    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
-    FakeSession session;
-    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    PageRig rig;
+    ScriptedThemes& api = rig.api;
+    AppearancePage& page = rig.page;
     page.show();
     api.answer(0, std::nullopt);
     EXPECT_EQ(page.themesArea()->currentIndex(), 1);
@@ -525,12 +524,10 @@ TEST(AppearancePage, AFailedFirstLoadOffersRetry)
 // selected, pressed as a click would.
 TEST(AppearancePage, EachThemeTileIsOneNamedButtonForAScreenReader)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    TextScaleSetting textScale(defaults);
-    ScriptedThemes api;
-    ThemeController controller(Palette::lightDefault(), &api, nullptr, [] { return false; });
-    FakeSession session;
-    AppearancePage page(controller, textScale, std::make_unique<ThemesModel>(api, controller, session), nullptr, {});
+    PageRig rig;
+    ScriptedThemes& api = rig.api;
+    AppearancePage& page = rig.page;
+    ThemeController& controller = rig.controller;
     page.resize(720, 900);
     page.show();
     api.answer(0, twoFamilies);
