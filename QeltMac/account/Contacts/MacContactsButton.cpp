@@ -16,6 +16,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(const QString&)> select,
@@ -30,7 +33,6 @@ MacContactsButton::MacContactsButton(MacContacts& contacts, std::function<void(c
     m_header->setObjectName(QStringLiteral("contactsSectionHeader"));
     m_header->setText(title);
     m_header->setCheckable(true);
-    m_header->setIconSize(QSize(iconSide, iconSide));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -190,9 +192,12 @@ void MacContactsButton::restyle()
     const ViewTheme& theme = ViewTheme::current();
     const QFont headline = theme.styleFont(KitTextStyle::headline);
     m_header->setFont(headline);
-    // The symbol at the text's size, in the text's colour.
-    m_header->setIcon(KitIcons::drawnIcon(symbol, QFontInfo(headline).pointSizeF(), QSizeF(iconSide, iconSide),
-                                          theme.colors().text));
+    // The symbol at the text's size, in the text's colour; its square grows with a larger
+    // text so that the symbol is not cut.
+    const double pointSize = QFontInfo(headline).pointSizeF();
+    const int side = std::max(iconSide, int(std::ceil(KitIcons::boxFor(pointSize))));
+    m_header->setIconSize(QSize(side, side));
+    m_header->setIcon(KitIcons::drawnIcon(symbol, pointSize, QSizeF(side, side), theme.colors().text));
     m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; }")
                                 .arg(theme.colors().text.name()));
     m_caption->setFont(theme.styleFont(KitTextStyle::caption));

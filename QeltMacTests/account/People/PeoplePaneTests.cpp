@@ -313,6 +313,39 @@ TEST_F(PeoplePaneTest, TheContactsHeaderIsItsTextWithTheContactsSymbol)
     EXPECT_EQ(header->arrowType(), Qt::NoArrow) << "open, it keeps the symbol";
 }
 
+// At a larger text the symbol grows with the words and its square with it: none of it is cut.
+TEST_F(PeoplePaneTest, TheContactsHeadersSymbolGrowsWholeWithTheTextScale)
+{
+    contacts.setStore(&rig.store);
+    auto p = pane(900);
+    QToolButton* header = p->contactsSection()->header();
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        const double box = KitIcons::boxFor(QFontInfo(header->font()).pointSizeF());
+        const QSize side = header->iconSize();
+        EXPECT_GE(side.width(), box) << scale;
+        EXPECT_GE(side.height(), box) << scale;
+        QImage shown(side, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        {
+            QPainter painter(&shown);
+            header->icon().paint(&painter, QRect(QPoint(0, 0), side));
+        }
+        QImage whole(side, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            KitIcons::paint(painter, QStringLiteral("person.crop.rectangle.stack"),
+                            QRectF((side.width() - box) / 2, (side.height() - box) / 2, box, box),
+                            theme.colors().text);
+        }
+        EXPECT_EQ(shown, whole) << scale;
+    }
+}
+
 TEST_F(PeoplePaneTest, TheContactsSectionTellsWhyNothingIsListed)
 {
     struct Case {
