@@ -110,7 +110,8 @@ bool isOpaque(const std::optional<QString>& text, std::uint32_t rgb)
     return colour && colour->argb() == (0xFF000000u | rgb);
 }
 
-QString trimmedFamily(const QString& family) { return trimmed(family); }
+// White space and line breaks only: a byte order mark is part of the name.
+QString trimmedFamily(const QString& family) { return trimmedWhiteSpaceAndLineBreaks(family); }
 
 // A light emerald palette in the old beige colours gets the current ones.
 PaletteJSON rewrittenEmerald(PaletteJSON json)

@@ -44,6 +44,11 @@ TEST(Palette, EachFieldFallsBackOnItsOwn)
 
     EXPECT_EQ(paletteOf("{\"family\":\"  emerald\\n\"}").family, QStringLiteral("emerald"));
     EXPECT_EQ(paletteOf(R"({"family":"   "})").family, std::nullopt);
+    // A byte order mark is no white space here: it stays in the family, which then names
+    // no known family, and does not count for the old emerald either.
+    EXPECT_EQ(paletteOf("{\"family\":\"\xEF\xBB\xBF" "emerald\"}").family, QStringLiteral("\uFEFFemerald"));
+    EXPECT_EQ(hexOf(paletteOf("{\"family\":\"\xEF\xBB\xBF" "emerald\",\"background\":\"#EFEAE2\"}").background),
+              QStringLiteral("#EFEAE2"));
 }
 
 TEST(Palette, LenientIdsAndNamesAndTolerantMembers)
