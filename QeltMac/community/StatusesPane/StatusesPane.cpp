@@ -32,6 +32,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace qelt {
@@ -226,7 +227,6 @@ QWidget* StatusesPane::makeListColumn()
                                trailing);
     m_publishMenu = new KitToolButton(trailing);
     m_publishMenu->setFixedSize(30, 30);
-    m_publishMenu->setIconSize(QSize(publishIconSide, publishIconSide));
     m_publishMenu->setToolTip(StatusesPaneTexts::publish);
     m_publishMenu->setAccessibleName(StatusesPaneTexts::publish);
     m_publishMenu->setPopupMode(QToolButton::InstantPopup);
@@ -306,8 +306,9 @@ QWidget* StatusesPane::makeListColumn()
     auto* emptyLayout = new QVBoxLayout(m_emptyList);
     emptyLayout->setContentsMargins(24, 24, 24, 24);
     emptyLayout->setSpacing(8);
-    auto* glyph = new SymbolMark(QStringLiteral("play.circle"), withOpacity(colors.primary, 0.5), 48, 40, m_emptyList);
-    emptyLayout->addWidget(glyph, 0, Qt::AlignHCenter);
+    m_emptyGlyph = new SymbolMark(QStringLiteral("play.circle"), withOpacity(colors.primary, 0.5), 48, 40, m_emptyList);
+    emptyLayout->addWidget(m_emptyGlyph, 0, Qt::AlignHCenter);
+    drawPublishSymbol();
     auto* emptyTitle = kitLabel(StatusTexts::emptyTitle, KitTextStyle::headline, std::nullopt, colors.text, m_emptyList);
     emptyTitle->setAlignment(Qt::AlignCenter);
     auto* emptyText = kitLabel(StatusTexts::emptyText, KitTextStyle::callout, std::nullopt, colors.textSecondary, m_emptyList);
@@ -434,13 +435,24 @@ void StatusesPane::refresh()
     refreshDetail();
 }
 
+int StatusesPane::publishIconSide(double textScale)
+{
+    return int(std::ceil(KitIcons::boxFor(publishSymbolPoints * textScale)));
+}
+
 void StatusesPane::drawPublishSymbol()
 {
-    // The 16 pt symbol on its box rounded up to whole pixels, in the text colour of the theme in force.
+    // The 16 pt symbol at the text scale, on its box rounded up to whole pixels, in the text
+    // colour of the theme in force. The empty list's symbol grows with the text as well.
+    const ViewTheme& theme = ViewTheme::current();
+    const double scale = theme.textScale();
     const bool publishing = m_section && m_section->isPublishing();
+    const int side = publishIconSide(scale);
+    m_publishMenu->setIconSize(QSize(side, side));
     m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
-                                               publishSymbolPoints, QSizeF(publishIconSide, publishIconSide),
-                                               ViewTheme::current().colors().text));
+                                               publishSymbolPoints * scale, QSizeF(side, side), theme.colors().text));
+    if (m_emptyGlyph)
+        m_emptyGlyph->setSize(int(std::ceil(48 * scale)), emptySymbolPoints * scale);
 }
 
 void StatusesPane::refreshRows(const StatusGroups& groups)

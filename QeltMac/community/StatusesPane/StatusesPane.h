@@ -44,6 +44,7 @@ class SocialStateView;
 class StatusOwnRow;
 class StatusRowList;
 class StatusRowModel;
+class SymbolMark;
 struct StatusRow;
 class StatusesPane;
 class Toast;
@@ -127,9 +128,12 @@ class StatusesPane final : public QWidget {
 public:
     static constexpr int wideFrom = 720;
     static constexpr int commentsWidth = 320;
-    // The "+" menu's symbol: the system font's 16 points, on its box (18.4) rounded up.
+    // The "+" menu's symbol: the system font's 16 points at the text scale, on its box
+    // rounded up; the button stays 30 square.
     static constexpr double publishSymbolPoints = 16;
-    static constexpr int publishIconSide = 19;
+    static int publishIconSide(double textScale);
+    // The empty list's symbol: the system font's 40 points at the text scale.
+    static constexpr double emptySymbolPoints = 40;
 
     // The section outlives the pane or goes first (it then shows nothing more).
     StatusesPane(StatusesSection& section, StatusesPaneLinks links, std::optional<QString> initialAuthorID = std::nullopt,
@@ -180,6 +184,7 @@ public:
     QStackedWidget* listContent() const { return m_listContent; }
     SocialStateView* stateView() const { return m_state; }
     QWidget* emptyList() const { return m_emptyList; }
+    SymbolMark* emptyGlyph() const { return m_emptyGlyph; }
     SocialEmptyPane* emptyDetail() const { return m_emptyDetail; }
     StatusCommentsPanel* commentsPanel() const { return m_commentsPanel; }
     StatusThread* comments() const { return m_comments.get(); }
@@ -255,6 +260,7 @@ private:
     QStackedWidget* m_listContent = nullptr;
     SocialStateView* m_state = nullptr;
     QWidget* m_emptyList = nullptr;
+    SymbolMark* m_emptyGlyph = nullptr;
     StatusRowModel* m_rows = nullptr;
     StatusRowList* m_list = nullptr;
     Toast* m_toast = nullptr;

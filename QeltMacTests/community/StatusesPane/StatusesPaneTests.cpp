@@ -10,6 +10,7 @@
 #include "Media/TempMedia.h"
 #include "StatusesPane/StatusRows.h"
 #include "ViewKit/SocialPaneParts.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -28,6 +29,8 @@
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
 #include "Harness/TempHome.h"
+
+#include <QtCore/QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +159,30 @@ TEST_F(StatusesPaneTest, ThePublishSymbolTakesTheNewThemesTextColour)
     EXPECT_EQ(drawn(pane->publishMenuButton()->icon()), drawn(expected(other.text)));
     theme.setColors(before);
     EXPECT_EQ(drawn(pane->publishMenuButton()->icon()), drawn(expected(before.text)));
+}
+
+// The "+" symbol and the empty list's symbol are set in the system font, so they grow with
+// the text scale; the button keeps its 30 square.
+TEST_F(StatusesPaneTest, ThePublishAndEmptyListSymbolsFollowTheTextScale)
+{
+    makePane();
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        const int side = int(std::ceil(KitIcons::boxFor(16 * scale)));
+        QToolButton* button = pane->publishMenuButton();
+        EXPECT_EQ(button->iconSize(), QSize(side, side)) << scale;
+        EXPECT_EQ(button->size(), QSize(30, 30)) << scale;
+        const QImage drawn = button->icon().pixmap(QSize(side, side), 1.0).toImage();
+        const QImage expected = KitIcons::drawnIcon(QStringLiteral("plus.circle"), 16 * scale, QSizeF(side, side),
+                                                    theme.colors().text)
+                                    .pixmap(QSize(side, side), 1.0)
+                                    .toImage();
+        EXPECT_EQ(drawn, expected) << scale;
+        EXPECT_DOUBLE_EQ(pane->emptyGlyph()->glyphSide(), 40 * scale);
+    }
 }
 
 // The section's lines are in the divider colour of the theme in force, a switched one too.
