@@ -307,6 +307,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
         new CloseButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
     closeButton->setSymbolColor(QColor(Qt::white));
     closeButton->setWeight(KitIcons::Weight::semibold);
+    // Its symbol is set in a 14-point font, so it grows with the text in its fixed circle.
+    closeButton->setFollowsTextScale(true);
     // One line: a long chat title ends in «…» and never widens the sheet.
     m_recipient = new ElidedLabel(recipientText(recipient), this);
     followTextStyle(m_recipient, KitTextStyle::headline);

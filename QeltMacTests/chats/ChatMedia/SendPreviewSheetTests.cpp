@@ -201,6 +201,26 @@ TEST_F(SendPreview, TheRecipientLineIsInTheHeadlineStyleAtTheUsersTextScale)
     EXPECT_EQ(shown.weight(), headline.weight());
 }
 
+TEST_F(SendPreview, TheCloseSymbolFollowsTheTextScaleInItsFixedCircle)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    media.stage({}, {}, {file("Счёт.pdf", 20)});
+    ASSERT_TRUE(sheet());
+    IconButton* close = nullptr;
+    for (IconButton* button : sheet()->findChildren<IconButton*>())
+        if (button->accessibleName() == SendPreviewSheet::closeTip)
+            close = button;
+    ASSERT_TRUE(close);
+    theme.setTextScale(1.0);
+    const double plain = close->symbolBox();
+    theme.setTextScale(1.5);
+    EXPECT_DOUBLE_EQ(close->symbolBox(), KitIcons::boxFor(14 * 1.5));
+    EXPECT_GT(close->symbolBox(), plain);
+    EXPECT_EQ(close->sizeHint(), QSize(30, 30));
+}
+
 TEST_F(SendPreview, TheSendButtonsLabelAndTheAddMoreSymbolFollowTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
