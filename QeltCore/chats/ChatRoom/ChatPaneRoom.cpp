@@ -39,6 +39,15 @@ void ChatPaneRoom::letGo()
         delete this;
 }
 
+std::optional<PinnedMessage> ChatPaneRoom::shownPin() const
+{
+    const std::vector<PinnedMessage> live = pins();
+    const qint64 index = pinIndex();
+    if (index < 0 || index >= qint64(live.size()))
+        return std::nullopt;
+    return live[std::size_t(index)];
+}
+
 ChatDelivery ChatPaneRoom::delivery(const ChatMessage& message) const
 {
     return chatDelivery(message, std::nullopt, std::nullopt);

@@ -109,6 +109,8 @@ public:
     // The live pins, newest first, and the one the pin bar shows.
     virtual std::vector<PinnedMessage> pins() const = 0;
     virtual qint64 pinIndex() const = 0;
+    // The pin at pinIndex, none while there are no pins.
+    std::optional<PinnedMessage> shownPin() const;
     // The ticks of a message: what the peer read and received (peerReadStateChanged).
     virtual ChatDelivery delivery(const ChatMessage& message) const;
     // The note the feed shows under a failed message.

@@ -48,6 +48,7 @@ TEST_F(RoomPinsTest, APinnedMessageShowsInTheBarAndUnpinningRemovesIt)
     EXPECT_EQ(room.highlightId(), target.id);
     runTask(room.unpin(target));
     EXPECT_TRUE(room.pins().empty());
+    EXPECT_FALSE(room.shownPin());
     EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение откреплено")), 1);
 }
 
@@ -149,10 +150,14 @@ TEST_F(RoomPinsTest, TheBarShowsTheWindowsCopyAndItsIndexStaysWithinThePinsStill
     room.pinnedBarTapped();
     room.pinnedBarTapped();
     EXPECT_EQ(room.pinIndex(), 2);
+    ASSERT_TRUE(room.shownPin());
+    EXPECT_EQ(room.shownPin()->message.id, room.pins()[2].message.id);
     // The newest pin runs out: the last of the two left is shown, not nothing.
     clockNow.microsecondsSinceEpoch += 2'000'000;
     ASSERT_EQ(room.pins().size(), 2u);
     EXPECT_EQ(room.pinIndex(), 1);
+    ASSERT_TRUE(room.shownPin());
+    EXPECT_EQ(room.shownPin()->message.id, room.pins()[1].message.id);
 }
 
 TEST_F(RoomPinsTest, NobodyPinsInAChatTheyMayNotWriteIn)

@@ -41,23 +41,31 @@ namespace {
 
 // The photos' quality switch over the dark stage: its white name, then a small switch;
 // the whole of it takes the click and the focus.
-// The sheet's close button: the symbol on a circle of white at 12 %.
+// The sheet's close button: the white symbol on a circle of white at 12 %, a plain button
+// without the kit's hover plate or its softened ink.
 class CloseButton final : public IconButton {
 public:
     using IconButton::IconButton;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
-            const double side = std::min(width(), height());
-            p.drawEllipse(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
+        const double side = std::min(width(), height());
+        const QRectF circle((width() - side) / 2, (height() - side) / 2, side, side);
+        p.drawEllipse(circle);
+        const double box = symbolBox();
+        KitIcons::paint(p, systemImage(),
+                        QRectF(circle.center().x() - box / 2, circle.center().y() - box / 2, box, box),
+                        symbolColor().value_or(QColor(Qt::white)), weight());
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(circle.adjusted(1, 1, -1, -1));
         }
-        IconButton::paintEvent(event);
     }
 };
 
@@ -307,6 +315,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
         new CloseButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
     closeButton->setSymbolColor(QColor(Qt::white));
     closeButton->setWeight(KitIcons::Weight::semibold);
+    // Its symbol is set in a 14-point font, so it grows with the text in its fixed circle.
+    closeButton->setFollowsTextScale(true);
     // One line: a long chat title ends in «…» and never widens the sheet.
     m_recipient = new ElidedLabel(recipientText(recipient), this);
     followTextStyle(m_recipient, KitTextStyle::headline);

@@ -110,15 +110,15 @@ void PinnedBar::reload()
         hide();
         return;
     }
-    const std::vector<PinnedMessage> pins = m_room->pins();
-    const qint64 index = m_room->pinIndex();
-    if (index < 0 || index >= qint64(pins.size())) {
+    const qint64 count = qint64(m_room->pins().size());
+    const std::optional<PinnedMessage> shown = m_room->shownPin();
+    if (!shown) {
         m_pin.reset();
-        m_count = qint64(pins.size());
+        m_count = count;
         hide();
         return;
     }
-    setPin(pins[std::size_t(index)], qint64(pins.size()), index);
+    setPin(*shown, count, m_room->pinIndex());
     show();
 }
 

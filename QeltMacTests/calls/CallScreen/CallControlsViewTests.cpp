@@ -11,6 +11,7 @@
 #include "ViewKit/ViewTheme.h"
 #include "ScreenTestParts.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -332,4 +333,31 @@ TEST(CallControlButton, ItsSymbolIsSemibold)
     }
     const QRectF inside = circle.adjusted(4, 4, -4, -4);
     EXPECT_GT(white(drawn, inside), white(regular, inside) * 1.1);
+}
+
+TEST(CallControlButton, ItsSymbolFollowsTheTextScaleInItsFixedCircle)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    // The ink of the symbol alone: the circle's plate is dark, the border only faintly light.
+    const auto symbolHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        CallControlButton button([] {});
+        Look look;
+        look.symbol = QStringLiteral("pause.fill");
+        look.label = QStringLiteral("Удержание");
+        button.setLook(look);
+        button.resize(button.sizeHint());
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        const QRect circle(int((image.width() - look.size) / 2) + 4, 4, int(look.size) - 8, int(look.size) - 8);
+        return std::pair{qelt::test::inkHeight(image, circle, Qt::white), button.sizeHint().width()};
+    };
+    const auto [plain, plainWidth] = symbolHeight(1.0);
+    const auto [large, largeWidth] = symbolHeight(1.5);
+    theme.setTextScale(before);
+    ASSERT_GT(plain, 0);
+    EXPECT_NEAR(double(large) / plain, 1.5, 0.15);
+    EXPECT_EQ(largeWidth, plainWidth);
 }

@@ -201,6 +201,54 @@ TEST_F(SendPreview, TheRecipientLineIsInTheHeadlineStyleAtTheUsersTextScale)
     EXPECT_EQ(shown.weight(), headline.weight());
 }
 
+TEST_F(SendPreview, TheCloseSymbolFollowsTheTextScaleInItsFixedCircle)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    media.stage({}, {}, {file("Счёт.pdf", 20)});
+    ASSERT_TRUE(sheet());
+    IconButton* close = nullptr;
+    for (IconButton* button : sheet()->findChildren<IconButton*>())
+        if (button->accessibleName() == SendPreviewSheet::closeTip)
+            close = button;
+    ASSERT_TRUE(close);
+    theme.setTextScale(1.0);
+    const double plain = close->symbolBox();
+    theme.setTextScale(1.5);
+    EXPECT_DOUBLE_EQ(close->symbolBox(), KitIcons::boxFor(14 * 1.5));
+    EXPECT_GT(close->symbolBox(), plain);
+    EXPECT_EQ(close->sizeHint(), QSize(30, 30));
+}
+
+TEST_F(SendPreview, TheCloseButtonIsPlainWhiteOnItsCircleAlsoUnderThePointer)
+{
+    media.stage({}, {}, {file("Счёт.pdf", 20)});
+    ASSERT_TRUE(sheet());
+    IconButton* close = nullptr;
+    for (IconButton* button : sheet()->findChildren<IconButton*>())
+        if (button->accessibleName() == SendPreviewSheet::closeTip)
+            close = button;
+    ASSERT_TRUE(close);
+    close->resize(close->sizeHint());
+    QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), QPointF(15, 15));
+    QCoreApplication::sendEvent(close, &enter);
+    ASSERT_TRUE(close->isHovered());
+    QImage image(close->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    close->render(&image, {}, {}, QWidget::DrawChildren);
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, image.pixelColor(x, y).red());
+    // The symbol's ink is the sheet's white, not a softened one.
+    EXPECT_GE(brightest, 235);
+    // Outside the circle nothing is drawn: no hover plate in the corners.
+    for (const QPoint corner : {QPoint(1, 1), QPoint(image.width() - 2, 1), QPoint(1, image.height() - 2),
+                                QPoint(image.width() - 2, image.height() - 2)})
+        EXPECT_EQ(image.pixelColor(corner), QColor(Qt::black)) << corner.x() << "," << corner.y();
+}
+
 TEST_F(SendPreview, TheSendButtonsLabelAndTheAddMoreSymbolFollowTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
