@@ -9,6 +9,65 @@
 
 namespace qelt {
 
+QString rawValue(RuntimeSample071::Kind kind)
+{
+    switch (kind) {
+    case RuntimeSample071::Kind::http: return QStringLiteral("http");
+    case RuntimeSample071::Kind::upload: return QStringLiteral("upload");
+    case RuntimeSample071::Kind::sync: return QStringLiteral("sync");
+    case RuntimeSample071::Kind::crash: return QStringLiteral("crash");
+    }
+    return QStringLiteral("http");
+}
+
+QString rawValue(RuntimeSample071::Outcome outcome)
+{
+    switch (outcome) {
+    case RuntimeSample071::Outcome::ok: return QStringLiteral("ok");
+    case RuntimeSample071::Outcome::network: return QStringLiteral("network");
+    case RuntimeSample071::Outcome::cancelled: return QStringLiteral("cancelled");
+    case RuntimeSample071::Outcome::client: return QStringLiteral("4xx");
+    case RuntimeSample071::Outcome::server: return QStringLiteral("5xx");
+    }
+    return QStringLiteral("network");
+}
+
+template <> std::optional<RuntimeSample071::Kind> fromRawValue<RuntimeSample071::Kind>(QStringView raw)
+{
+    return caseWithRawValue<RuntimeSample071::Kind>(raw);
+}
+
+template <> std::optional<RuntimeSample071::Outcome> fromRawValue<RuntimeSample071::Outcome>(QStringView raw)
+{
+    return caseWithRawValue<RuntimeSample071::Outcome>(raw);
+}
+
+JSONValue RuntimeSample071::toJSON() const
+{
+    return JSONValue::object({{QStringLiteral("kind"), rawValue(kind)},
+                              {QStringLiteral("durationMs"), durationMs},
+                              {QStringLiteral("outcome"), rawValue(outcome)}});
+}
+
+std::optional<RuntimeSample071> RuntimeSample071::fromJSON(const JSONValue& json)
+{
+    const JSONValue* kind = json.find(u"kind");
+    const JSONValue* duration = json.find(u"durationMs");
+    const JSONValue* outcome = json.find(u"outcome");
+    if (!json.object() || !kind || !duration || !outcome || kind->kind() != JSONValue::Kind::String
+        || duration->kind() != JSONValue::Kind::Int || outcome->kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    const std::optional<Kind> knownKind = fromRawValue<Kind>(*kind->stringValue());
+    const std::optional<Outcome> knownOutcome = fromRawValue<Outcome>(*outcome->stringValue());
+    if (!knownKind || !knownOutcome)
+        return std::nullopt;
+    RuntimeSample071 sample;
+    sample.kind = *knownKind;
+    sample.durationMs = *duration->intValue();
+    sample.outcome = *knownOutcome;
+    return sample;
+}
+
 RuntimeSample071::Outcome runtimeOutcome(const std::exception_ptr& error)
 {
     using Outcome = RuntimeSample071::Outcome;

@@ -2,9 +2,13 @@
 // One timing sample of a request for the runtime client, and the seam through
 // which the API client hands samples to it.
 
+#include "Values/EnumCases.h"
+#include "Values/JSONValue.h"
+
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -27,8 +31,30 @@ struct RuntimeSample071 {
     qint64 durationMs = 0;
     Outcome outcome = Outcome::ok;
 
+    // {"kind", "durationMs", "outcome"}, the kind and outcome as raw values.
+    JSONValue toJSON() const;
+    // All three keys with known raw values and an integer duration, else none; the duration is
+    // taken as written, not clamped.
+    static std::optional<RuntimeSample071> fromJSON(const JSONValue& json);
+
     friend bool operator==(const RuntimeSample071&, const RuntimeSample071&) = default;
 };
+
+template <>
+inline constexpr std::array<RuntimeSample071::Kind, 4> allCases<RuntimeSample071::Kind>{
+    RuntimeSample071::Kind::http, RuntimeSample071::Kind::upload, RuntimeSample071::Kind::sync,
+    RuntimeSample071::Kind::crash};
+template <>
+inline constexpr std::array<RuntimeSample071::Outcome, 5> allCases<RuntimeSample071::Outcome>{
+    RuntimeSample071::Outcome::ok, RuntimeSample071::Outcome::network, RuntimeSample071::Outcome::cancelled,
+    RuntimeSample071::Outcome::client, RuntimeSample071::Outcome::server};
+
+// "http", "upload", "sync", "crash".
+QString rawValue(RuntimeSample071::Kind kind);
+// "ok", "network", "cancelled", "4xx", "5xx".
+QString rawValue(RuntimeSample071::Outcome outcome);
+template <> std::optional<RuntimeSample071::Kind> fromRawValue<RuntimeSample071::Kind>(QStringView raw);
+template <> std::optional<RuntimeSample071::Outcome> fromRawValue<RuntimeSample071::Outcome>(QStringView raw);
 
 // How a failed request ends up in a sample: cancellation (ours or the transport's)
 // is `cancelled`, an HTTP refusal `client` or `server` by status, anything else `network`.

@@ -54,7 +54,7 @@ public:
     virtual QCoro::Task<std::optional<ChatReadTail121>>
     makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window) = 0;
     // The chat's current read-intent number; 0 when none.
-    virtual quint64 readIntent(const QString& chatId) const = 0;
+    virtual qint64 readIntent(const QString& chatId) const = 0;
     // Present once the push-target sync has it.
     virtual std::optional<PushTargetReadiness076> pushTargetReadiness076() const = 0;
 

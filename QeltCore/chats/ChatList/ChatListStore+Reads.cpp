@@ -12,9 +12,9 @@
 
 namespace qelt {
 
-quint64 ChatListStore::advanceReadIntent(const QString& chatId)
+qint64 ChatListStore::advanceReadIntent(const QString& chatId)
 {
-    const quint64 intent = ++m_readIntents121[chatId];
+    const qint64 intent = ++m_readIntents121[chatId];
     m_confirmedReads121.remove(chatId);
     m_manualUnread122.remove(chatId);
     return intent;
@@ -38,7 +38,7 @@ ChatListStore::makeReadTail121(QString chatId, std::optional<ChatReadWindow121> 
 {
     QPointer<ChatListStore> self(this);
     // The intent belongs to the moment the tail is asked for; a read begun meanwhile wins.
-    const quint64 intent = readIntent121(chatId);
+    const qint64 intent = readIntent121(chatId);
     const quint64 epoch = m_sessionRevision;
     std::optional<ChatSummary> row;
     if (const ChatSummary* published = publishedRow(chatId)) {
@@ -90,7 +90,7 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
     QPointer<ChatListStore> self(this);
     const APIRequestSession session = expectedSession ? *expectedSession : (ctx.session ? *ctx.session : currentSession());
     // A read or an unread mark of the chat begun while this one waits takes its place.
-    const quint64 intent = tail ? tail->intent : readIntent121(chatId);
+    const qint64 intent = tail ? tail->intent : readIntent121(chatId);
     const quint64 epoch = m_sessionRevision;
     const quint64 appliedLists = m_appliedListRequest122;
     const std::optional<QString> owner = expectedOwner ? expectedOwner : ownerFor(session);
@@ -170,16 +170,16 @@ void ChatListStore::trimConfirmedReads()
     }
 }
 
-quint64 ChatListStore::noteManualUnread122(const QString& chatId)
+qint64 ChatListStore::noteManualUnread122(const QString& chatId)
 {
-    const quint64 intent = advanceReadIntent(chatId);
+    const qint64 intent = advanceReadIntent(chatId);
     ++m_manualUnreadRevision122;
     m_manualUnread122.insert(chatId, ManualUnread{m_manualUnreadRevision122, intent, true, true});
     trimManualUnread122();
     return intent;
 }
 
-bool ChatListStore::isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const
+bool ChatListStore::isUnreadMarkCurrent122(const QString& chatId, qint64 intent) const
 {
     const auto it = m_manualUnread122.constFind(chatId);
     return readIntent121(chatId) == intent && it != m_manualUnread122.cend() && it->intent == intent;
@@ -193,7 +193,7 @@ std::optional<ChatListStore::ManualUnread> ChatListStore::manualUnread122(const 
     return *it;
 }
 
-QCoro::Task<void> ChatListStore::settleManualUnread122(QString chatId, quint64 intent, ActionTicket084 ticket)
+QCoro::Task<void> ChatListStore::settleManualUnread122(QString chatId, qint64 intent, ActionTicket084 ticket)
 {
     QPointer<ChatListStore> self(this);
     const auto entry = m_manualUnread122.constFind(chatId);

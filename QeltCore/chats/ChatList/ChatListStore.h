@@ -210,7 +210,7 @@ public:
 
     // MARK: Read and unread intents
 
-    quint64 readIntent121(const QString& chatId) const { return m_readIntents121.value(chatId, 0); }
+    qint64 readIntent121(const QString& chatId) const { return m_readIntents121.value(chatId, 0); }
     QCoro::Task<std::optional<ChatReadTail121>> beginReadIntent121(QString chatId);
     QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
                                                                 std::optional<ChatReadWindow121> window);
@@ -223,13 +223,13 @@ public:
     QCoro::Task<bool> markLocalRead(QString chatId, std::optional<APIRequestSession> expectedSession = std::nullopt,
                                     std::optional<qint64> expectedGeneration = std::nullopt,
                                     std::optional<QString> expectedOwner = std::nullopt, TaskContext ctx = {});
-    quint64 noteManualUnread122(const QString& chatId);
-    bool isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const;
-    QCoro::Task<void> settleManualUnread122(QString chatId, quint64 intent, ActionTicket084 ticket);
+    qint64 noteManualUnread122(const QString& chatId);
+    bool isUnreadMarkCurrent122(const QString& chatId, qint64 intent) const;
+    QCoro::Task<void> settleManualUnread122(QString chatId, qint64 intent, ActionTicket084 ticket);
 
     struct ManualUnread {
         quint64 revision = 0;
-        quint64 intent = 0;
+        qint64 intent = 0;
         bool pending = false;
         bool marked = false;
     };
@@ -352,7 +352,7 @@ private:
     void publishTyping(QHash<QString, ListTyping> typing);
 
     // Read intents: the synchronous part of beginReadIntent121.
-    quint64 advanceReadIntent(const QString& chatId);
+    qint64 advanceReadIntent(const QString& chatId);
     void forgetReadBookkeeping(const QString& chatId);
     void trimConfirmedReads();
     void trimManualUnread122();
@@ -511,7 +511,7 @@ private:
     QPointer<ChatInboxSync120> m_accountInbox120;
     quint64 m_readRevision121 = 0;
     QHash<QString, ConfirmedRead> m_confirmedReads121;
-    QHash<QString, quint64> m_readIntents121;
+    QHash<QString, qint64> m_readIntents121;
     quint64 m_listRequest122 = 0;
     quint64 m_appliedListRequest122 = 0;
     quint64 m_manualUnreadRevision122 = 0;

@@ -20,7 +20,7 @@ StoreRoomChatList::makeReadTail121(QString chatId, std::optional<ChatReadWindow1
     return m_store.makeReadTail121(std::move(chatId), std::move(window));
 }
 
-quint64 StoreRoomChatList::readIntent(const QString& chatId) const { return m_store.readIntent121(chatId); }
+qint64 StoreRoomChatList::readIntent(const QString& chatId) const { return m_store.readIntent121(chatId); }
 
 std::optional<PushTargetReadiness076> StoreRoomChatList::pushTargetReadiness076() const
 {

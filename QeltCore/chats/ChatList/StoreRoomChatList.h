@@ -19,7 +19,7 @@ public:
     void refreshSoon() override;
     QCoro::Task<std::optional<ChatReadTail121>>
     makeReadTail121(QString chatId, std::optional<ChatReadWindow121> window) override;
-    quint64 readIntent(const QString& chatId) const override;
+    qint64 readIntent(const QString& chatId) const override;
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override;
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
                                     qint64 expectedGeneration, std::optional<QString> expectedOwner) override;

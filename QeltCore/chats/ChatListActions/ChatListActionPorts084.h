@@ -61,10 +61,10 @@ public:
     virtual QCoro::Task<bool> markLocalRead(QString chatId, std::optional<ChatReadTail121> tail,
                                             ActionSource084 source) = 0;
     // How often the user's read state of the chat was asked to change (0 before the first).
-    virtual quint64 readIntent121(const QString& chatId) const = 0;
-    virtual quint64 noteManualUnread122(const QString& chatId) = 0;
-    virtual bool isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const = 0;
-    virtual QCoro::Task<void> settleManualUnread122(QString chatId, quint64 intent, ActionTicket084 ticket) = 0;
+    virtual qint64 readIntent121(const QString& chatId) const = 0;
+    virtual qint64 noteManualUnread122(const QString& chatId) = 0;
+    virtual bool isUnreadMarkCurrent122(const QString& chatId, qint64 intent) const = 0;
+    virtual QCoro::Task<void> settleManualUnread122(QString chatId, qint64 intent, ActionTicket084 ticket) = 0;
 };
 
 // The chat list's REST calls, each under the given sign-in; APIError or

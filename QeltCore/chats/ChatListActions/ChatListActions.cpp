@@ -313,7 +313,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::markOneRead(ChatSummary cha
 {
     auto beginning = m_chatList.beginReadIntent121(chat.id);
     const std::optional<ChatReadTail121> tail = co_await std::move(beginning);
-    const quint64 intent = tail ? tail->intent : m_chatList.readIntent121(chat.id);
+    const qint64 intent = tail ? tail->intent : m_chatList.readIntent121(chat.id);
     try {
         auto sending = m_api.postRead(chat.id, m_source.session);
         co_await std::move(sending);
@@ -363,7 +363,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::setMarkedUnread(ChatSummary
         co_return co_await std::move(marking);
     }
 
-    const quint64 intent = m_chatList.noteManualUnread122(chat.id);
+    const qint64 intent = m_chatList.noteManualUnread122(chat.id);
     auto opening = open(QStringList{chat.id});
     const ActionTicket084 ticket = co_await std::move(opening);
     auto marking = commitThenSend(

@@ -79,19 +79,19 @@ QCoro::Task<bool> ChatListStoreActions084::markLocalRead(QString chatId, std::op
     co_return co_await std::move(marking);
 }
 
-quint64 ChatListStoreActions084::readIntent121(const QString& chatId) const { return m_store.readIntent121(chatId); }
+qint64 ChatListStoreActions084::readIntent121(const QString& chatId) const { return m_store.readIntent121(chatId); }
 
-quint64 ChatListStoreActions084::noteManualUnread122(const QString& chatId)
+qint64 ChatListStoreActions084::noteManualUnread122(const QString& chatId)
 {
     return m_store.noteManualUnread122(chatId);
 }
 
-bool ChatListStoreActions084::isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const
+bool ChatListStoreActions084::isUnreadMarkCurrent122(const QString& chatId, qint64 intent) const
 {
     return m_store.isUnreadMarkCurrent122(chatId, intent);
 }
 
-QCoro::Task<void> ChatListStoreActions084::settleManualUnread122(QString chatId, quint64 intent,
+QCoro::Task<void> ChatListStoreActions084::settleManualUnread122(QString chatId, qint64 intent,
                                                                  ActionTicket084 ticket)
 {
     auto settling = m_store.settleManualUnread122(std::move(chatId), intent, std::move(ticket));

@@ -26,10 +26,10 @@ public:
     QCoro::Task<std::optional<ChatReadTail121>> beginReadIntent121(QString chatId) override;
     QCoro::Task<bool> markLocalRead(QString chatId, std::optional<ChatReadTail121> tail,
                                     ActionSource084 source) override;
-    quint64 readIntent121(const QString& chatId) const override;
-    quint64 noteManualUnread122(const QString& chatId) override;
-    bool isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const override;
-    QCoro::Task<void> settleManualUnread122(QString chatId, quint64 intent, ActionTicket084 ticket) override;
+    qint64 readIntent121(const QString& chatId) const override;
+    qint64 noteManualUnread122(const QString& chatId) override;
+    bool isUnreadMarkCurrent122(const QString& chatId, qint64 intent) const override;
+    QCoro::Task<void> settleManualUnread122(QString chatId, qint64 intent, ActionTicket084 ticket) override;
 
 private:
     ChatListStore& m_store;

@@ -27,7 +27,7 @@ struct ChatReadWindow121 {
 
 struct ChatReadTail121 {
     ChatSummary value;
-    quint64 intent = 0;
+    qint64 intent = 0;
     QSet<QString> knownIDs;
     std::optional<Date> localBoundary;
 

@@ -25,33 +25,6 @@
 
 namespace qelt {
 
-namespace {
-
-QString rawValue(RuntimeSample071::Kind kind)
-{
-    switch (kind) {
-    case RuntimeSample071::Kind::http: return QStringLiteral("http");
-    case RuntimeSample071::Kind::upload: return QStringLiteral("upload");
-    case RuntimeSample071::Kind::sync: return QStringLiteral("sync");
-    case RuntimeSample071::Kind::crash: return QStringLiteral("crash");
-    }
-    return QStringLiteral("http");
-}
-
-QString rawValue(RuntimeSample071::Outcome outcome)
-{
-    switch (outcome) {
-    case RuntimeSample071::Outcome::ok: return QStringLiteral("ok");
-    case RuntimeSample071::Outcome::network: return QStringLiteral("network");
-    case RuntimeSample071::Outcome::cancelled: return QStringLiteral("cancelled");
-    case RuntimeSample071::Outcome::client: return QStringLiteral("4xx");
-    case RuntimeSample071::Outcome::server: return QStringLiteral("5xx");
-    }
-    return QStringLiteral("network");
-}
-
-} // namespace
-
 Q_LOGGING_CATEGORY(lcRuntime, "ru.soluvan.qelt.runtime")
 
 RuntimeFlags071 RuntimeFlags071::fromJSON(const JSONValue& json)
@@ -444,10 +417,7 @@ QCoro::Task<void> RuntimeClient071::flush(qint64 generation)
     m_lastFlush = m_now();
     JSONArray batch;
     while (!m_samples.empty() && int(batch.size()) < batchSize) {
-        const RuntimeSample071& s = m_samples.front();
-        batch.push_back(JSONValue::object({{QStringLiteral("kind"), rawValue(s.kind)},
-                                           {QStringLiteral("durationMs"), s.durationMs},
-                                           {QStringLiteral("outcome"), rawValue(s.outcome)}}));
+        batch.push_back(m_samples.front().toJSON());
         m_samples.pop_front();
     }
     Q_EMIT samplesChanged();

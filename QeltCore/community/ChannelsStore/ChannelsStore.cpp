@@ -78,7 +78,10 @@ QCoro::Task<void> ChannelsStore::load(std::optional<QString> search)
         m_reachedEnd = int(page.size()) < pageSize;
         m_state = FetchState<std::vector<VamoChannel>>::loaded(std::move(page));
     } catch (const CancellationError&) {
-        co_return;
+        // Ended, not failed: a load still the newest gives up its loading; a newer one holds it.
+        if (!self || generation != m_loadRevision || account != m_accountGeneration || !m_state.isLoading())
+            co_return;
+        m_state = FetchState<std::vector<VamoChannel>>::idle();
     } catch (...) {
         if (!self || generation != m_loadRevision || account != m_accountGeneration)
             co_return;
@@ -115,7 +118,9 @@ QCoro::Task<void> ChannelsStore::loadMore()
         m_state = FetchState<std::vector<VamoChannel>>::loaded(std::move(longer));
         m_reachedEnd = !full;
     } catch (const CancellationError&) {
-        co_return;
+        // No load began since: the next page may be asked for again.
+        if (!self || generation != m_loadRevision || account != m_accountGeneration)
+            co_return;
     } catch (...) {
         if (!self || generation != m_loadRevision || account != m_accountGeneration)
             co_return;

@@ -337,6 +337,55 @@ TEST_F(APIClientTest, RefreshTokensAnswersFalseForAStaleSession)
     EXPECT_FALSE(runTask(client->refreshTokens(TaskContext{old, {}})));
 }
 
+TEST(RuntimeSampleTest, KindsAndOutcomesReadAndWriteTheirRawValues)
+{
+    using Kind = RuntimeSample071::Kind;
+    using Outcome = RuntimeSample071::Outcome;
+    const std::vector<std::pair<Kind, const char16_t*>> kinds{
+        {Kind::http, u"http"}, {Kind::upload, u"upload"}, {Kind::sync, u"sync"}, {Kind::crash, u"crash"}};
+    for (const auto& [kind, raw] : kinds) {
+        EXPECT_EQ(rawValue(kind), QStringView(raw));
+        EXPECT_EQ(fromRawValue<Kind>(raw), kind);
+    }
+    const std::vector<std::pair<Outcome, const char16_t*>> outcomes{{Outcome::ok, u"ok"},
+                                                                    {Outcome::network, u"network"},
+                                                                    {Outcome::cancelled, u"cancelled"},
+                                                                    {Outcome::client, u"4xx"},
+                                                                    {Outcome::server, u"5xx"}};
+    for (const auto& [outcome, raw] : outcomes) {
+        EXPECT_EQ(rawValue(outcome), QStringView(raw));
+        EXPECT_EQ(fromRawValue<Outcome>(raw), outcome);
+    }
+    // Only a raw value names a case: not a case's name, nor another spelling.
+    for (const char16_t* unknown : {u"client", u"server", u"HTTP", u"", u"4XX"}) {
+        EXPECT_FALSE(fromRawValue<Kind>(unknown));
+        EXPECT_FALSE(fromRawValue<Outcome>(unknown));
+    }
+}
+
+TEST(RuntimeSampleTest, TheJSONFormNeedsAllThreeKeysAndKnownValues)
+{
+    const RuntimeSample071 sent(RuntimeSample071::Kind::upload, 1500, RuntimeSample071::Outcome::server);
+    EXPECT_EQ(sent.toJSON(), JSONValue::fromData(R"({"kind": "upload", "durationMs": 1500, "outcome": "5xx"})"));
+    EXPECT_EQ(RuntimeSample071::fromJSON(sent.toJSON()), sent);
+
+    // The duration is read as written.
+    const std::optional<RuntimeSample071> long_ =
+        RuntimeSample071::fromJSON(JSONValue::fromData(R"({"kind": "sync", "durationMs": 700000, "outcome": "4xx"})"));
+    ASSERT_TRUE(long_);
+    EXPECT_EQ(long_->durationMs, 700000);
+    EXPECT_EQ(long_->outcome, RuntimeSample071::Outcome::client);
+
+    for (const char* refused : {R"({"durationMs": 5, "outcome": "ok"})", R"({"kind": "http", "outcome": "ok"})",
+                                R"({"kind": "http", "durationMs": 5})",
+                                R"({"kind": "push", "durationMs": 5, "outcome": "ok"})",
+                                R"({"kind": "http", "durationMs": 5, "outcome": "client"})",
+                                R"({"kind": "http", "durationMs": "5", "outcome": "ok"})",
+                                R"({"kind": "http", "durationMs": 5.5, "outcome": "ok"})",
+                                R"({"kind": "http", "durationMs": null, "outcome": "ok"})", R"([])", R"("http")"})
+        EXPECT_FALSE(RuntimeSample071::fromJSON(JSONValue::fromData(refused))) << refused;
+}
+
 TEST(RuntimeSampleTest, DurationIsClampedToTenMinutes)
 {
     using namespace std::chrono;

@@ -131,7 +131,7 @@ TEST_F(CompanionsServerTest, TheStandardDependenciesOfAChatPane)
         {
             co_return std::nullopt;
         }
-        quint64 readIntent(const QString&) const override { return 0; }
+        qint64 readIntent(const QString&) const override { return 0; }
         std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     } chatList;
     struct Socket final : ChatRoomSocket {

@@ -119,7 +119,7 @@ TEST_F(ChatListReadsTest, PendingMarksAreNeverTrimmedOnlySettledOnes)
 
 TEST_F(ChatListReadsTest, ASettleWhoseTicketIsNoLongerCurrentDropsTheMark)
 {
-    const quint64 intent = alice->store->noteManualUnread122(QStringLiteral("c1"));
+    const qint64 intent = alice->store->noteManualUnread122(QStringLiteral("c1"));
     EXPECT_TRUE(alice->store->isUnreadMarkCurrent122(QStringLiteral("c1"), intent));
     const auto older = ticket(QStringLiteral("c1"));
     ticket(QStringLiteral("c1"));
@@ -129,7 +129,7 @@ TEST_F(ChatListReadsTest, ASettleWhoseTicketIsNoLongerCurrentDropsTheMark)
 
 TEST_F(ChatListReadsTest, ASettledMarkTakesTheRowsFlag)
 {
-    const quint64 intent = alice->store->noteManualUnread122(QStringLiteral("c2"));
+    const qint64 intent = alice->store->noteManualUnread122(QStringLiteral("c2"));
     runTask(alice->store->updateLocally(QStringLiteral("c2"), [](ChatSummary& c) { c.markedUnread = true; }));
     runTask(alice->store->settleManualUnread122(QStringLiteral("c2"), intent, ticket(QStringLiteral("c2"))));
     const auto mark = alice->store->manualUnread122(QStringLiteral("c2"));
@@ -169,7 +169,7 @@ TEST_F(ChatListReadsTest, AnUnreadMarkMadeWhileTheReadWaitsForTheDatabaseStays)
     hold.waitUntilHeld();
     auto reading = alice->store->markLocalRead(QStringLiteral("c1"), tail, alice->session(), generation,
                                                QStringLiteral("u1"));
-    const quint64 intent = alice->store->noteManualUnread122(QStringLiteral("c1"));
+    const qint64 intent = alice->store->noteManualUnread122(QStringLiteral("c1"));
     auto marking = alice->store->updateLocally(QStringLiteral("c1"), [](ChatSummary& c) { c.markedUnread = true; });
     EXPECT_TRUE(hold.release());
     runTask(std::move(holding));

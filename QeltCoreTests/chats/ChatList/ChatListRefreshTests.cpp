@@ -267,7 +267,7 @@ TEST_F(ChatListRefreshTest, AManualMarkDuringTheRequestWinsAndASettledOlderOneYi
 {
     startWith({chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))});
     // c2: marked and settled before the request, then the server says it is not marked.
-    const quint64 older = alice->store->noteManualUnread122(QStringLiteral("c2"));
+    const qint64 older = alice->store->noteManualUnread122(QStringLiteral("c2"));
     runTask(alice->store->updateLocally(QStringLiteral("c2"), [](ChatSummary& c) { c.markedUnread = true; }));
     runTask(alice->store->settleManualUnread122(QStringLiteral("c2"), older,
                                                 runTask(alice->store->beginAction084({QStringLiteral("c2")}))));
@@ -338,7 +338,7 @@ TEST_F(ChatListRefreshTest, ANewServerClearDropsTheStoredHistoryAndStopsAnswersI
     startWith({chatJSON(QStringLiteral("c1"))});
     const Date old{Date::now().microsecondsSinceEpoch - 60'000'000};
     runTask(alice->db->messageRows().upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), old)));
-    const quint64 intent = alice->store->readIntent121(QStringLiteral("c1"));
+    const qint64 intent = alice->store->readIntent121(QStringLiteral("c1"));
     const QString clearedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
     auto direct = alice->store->refresh();

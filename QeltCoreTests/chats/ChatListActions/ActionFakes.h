@@ -35,8 +35,8 @@ struct FakeListStore final : ChatListActionStore084 {
     int reloads = 0;
     QStringList locallyRead;
     std::vector<std::pair<QString, std::optional<Date>>> cleared;
-    QHash<QString, quint64> unreadIntents;
-    QHash<QString, quint64> readIntents;
+    QHash<QString, qint64> unreadIntents;
+    QHash<QString, qint64> readIntents;
     bool storedMessages = true;
     std::vector<QString> settledUnread;
 
@@ -121,7 +121,7 @@ struct FakeListStore final : ChatListActionStore084 {
     QSet<QString> favorites() const override { return favs; }
     QCoro::Task<std::optional<ChatReadTail121>> beginReadIntent121(QString chatId) override
     {
-        const quint64 intent = ++readIntents[chatId];
+        const qint64 intent = ++readIntents[chatId];
         // As the store: a tail only for a chat whose messages are stored here.
         if (!storedMessages)
             co_return std::nullopt;
@@ -130,7 +130,7 @@ struct FakeListStore final : ChatListActionStore084 {
         tail.intent = intent;
         co_return tail;
     }
-    quint64 readIntent121(const QString& chatId) const override { return readIntents.value(chatId); }
+    qint64 readIntent121(const QString& chatId) const override { return readIntents.value(chatId); }
     QCoro::Task<bool> markLocalRead(QString chatId, std::optional<ChatReadTail121>, ActionSource084 source) override
     {
         if (!sourceHolds(source))
@@ -138,16 +138,16 @@ struct FakeListStore final : ChatListActionStore084 {
         locallyRead << chatId;
         co_return true;
     }
-    quint64 noteManualUnread122(const QString& chatId) override
+    qint64 noteManualUnread122(const QString& chatId) override
     {
         ++readIntents[chatId];
         return ++unreadIntents[chatId];
     }
-    bool isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const override
+    bool isUnreadMarkCurrent122(const QString& chatId, qint64 intent) const override
     {
         return unreadIntents.value(chatId) == intent;
     }
-    QCoro::Task<void> settleManualUnread122(QString chatId, quint64, ActionTicket084) override
+    QCoro::Task<void> settleManualUnread122(QString chatId, qint64, ActionTicket084) override
     {
         settledUnread.push_back(chatId);
         co_return;

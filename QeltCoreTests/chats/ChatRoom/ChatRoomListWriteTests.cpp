@@ -36,7 +36,7 @@ public:
     {
         return m_store.makeReadTail121(std::move(chatId), std::move(window));
     }
-    quint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
+    qint64 readIntent(const QString& chatId) const override { return m_store.readIntent121(chatId); }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     std::optional<QString> myId() const override { return m_store.myId(); }
     QMetaObject::Connection subscribeLiveChanges(QObject* context,

@@ -18,7 +18,7 @@ struct FakeRoomChatList final : ChatRoomChatList {
     {
         co_return std::nullopt;
     }
-    quint64 readIntent(const QString&) const override { return 0; }
+    qint64 readIntent(const QString&) const override { return 0; }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession session,
                                     qint64 generation, std::optional<QString> owner) override

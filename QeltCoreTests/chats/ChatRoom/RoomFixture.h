@@ -82,7 +82,7 @@ struct WindowTailChatList : ChatRoomChatList {
             tail.knownIDs = window->ids;
         co_return tail;
     }
-    quint64 readIntent(const QString&) const override { return 0; }
+    qint64 readIntent(const QString&) const override { return 0; }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
     QMetaObject::Connection subscribeLiveChanges(QObject* context,
                                                  std::function<void(const ChatLiveChanges&)> handler) override

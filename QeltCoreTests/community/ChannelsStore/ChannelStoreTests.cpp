@@ -391,6 +391,53 @@ TEST_F(ChannelStoreTest, ListPagesAndOlderAnswers)
     EXPECT_EQ(list->channels()[0].id, "c200");
 }
 
+// A page whose request ends cancelled (the sign-in went before the store's reset) leaves
+// nothing busy: the list may be asked for again.
+TEST_F(ChannelStoreTest, ACancelledLoadOrNextPageLeavesNothingLoading)
+{
+    during[QStringLiteral("/channels")] = [this] { signOut(); };
+    runTask(list->load(QString()));
+    EXPECT_FALSE(list->state().isLoading());
+    EXPECT_FALSE(list->error());
+
+    signIn();
+    answer(QStringLiteral("/channels"), 200, channels(1, 30));
+    runTask(list->load(QString()));
+    ASSERT_EQ(list->channels().size(), 30u);
+    during[QStringLiteral("/channels")] = [this] { signOut(); };
+    runTask(list->loadMore());
+    EXPECT_FALSE(list->loadingMore());
+    EXPECT_EQ(list->channels().size(), 30u);
+    EXPECT_FALSE(list->error());
+
+    signIn();
+    answer(QStringLiteral("/channels"), 200, channels(31, 5));
+    runTask(list->loadMore());
+    EXPECT_EQ(list->channels().size(), 35u);
+    EXPECT_TRUE(list->reachedEnd());
+}
+
+// An older load whose request ends cancelled leaves the newer load's loading and list alone.
+TEST_F(ChannelStoreTest, ACancelledOlderLoadLeavesTheNewerOneLoading)
+{
+    exchange->hold(QStringLiteral("/channels"));
+    QCoro::Task<void> older = list->load(QStringLiteral("старое"));
+    ASSERT_TRUE(waitUntil([&] { return exchange->waiting() == 1; }));
+    signOut();
+    signIn();
+    answer(QStringLiteral("/channels"), 200, channels(1, 3));
+    QCoro::Task<void> newer = list->load(QStringLiteral("новое"));
+    ASSERT_TRUE(waitUntil([&] { return exchange->waiting() == 2; }));
+    using State = FetchState<std::vector<VamoChannel>>;
+    std::vector<State> shown;
+    QObject::connect(list.get(), &ChannelsStore::stateChanged, list.get(), [&] { shown.push_back(list->state()); });
+    exchange->release();
+    runTask(std::move(older));
+    runTask(std::move(newer));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), State::idle()), 0);
+    EXPECT_EQ(list->channels().size(), 3u);
+}
+
 TEST_F(ChannelStoreTest, CreateChecksAndDropsAfterReset)
 {
     const std::size_t before = sent.size();

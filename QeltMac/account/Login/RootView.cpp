@@ -41,7 +41,10 @@ QWidget* centred(QWidget* parent, std::initializer_list<QWidget*> children)
 
 QLabel* wrapped(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // The text quotes what was configured (a refused address), which is shown as written.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -54,32 +54,6 @@ std::map<SectionKey, PageMaker>& pages()
 
 void setPage(SectionKey key, PageMaker maker) { pages()[key] = std::move(maker); }
 
-QString proposalsTitle(SectionKey key)
-{
-    switch (key) {
-    case SectionKey::events: return QStringLiteral("Предложить мероприятие");
-    case SectionKey::announcements: return QStringLiteral("Предложить объявление");
-    case SectionKey::voting: return QStringLiteral("Предложить вопрос");
-    }
-    return {};
-}
-
-std::optional<ChatSummary> proposalsChat(SectionKey key, const std::vector<ChatSummary>& chats,
-                                         const std::optional<QString>& familyId)
-{
-    const QString raw = rawValue(key);
-    std::optional<ChatSummary> first;
-    for (const ChatSummary& chat : chats) {
-        if (!chat.systemKey || *chat.systemKey != raw)
-            continue;
-        if (familyId && chat.familyId == familyId)
-            return chat;
-        if (!first)
-            first = chat;
-    }
-    return first;
-}
-
 ChatRoute proposalsRoute(SectionKey key, const ChatSummary& chat, std::optional<QString> familyId)
 {
     if (!familyId || familyId->isEmpty())

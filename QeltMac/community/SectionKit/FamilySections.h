@@ -24,12 +24,6 @@ class PaneNavigator;
 
 namespace FamilySections {
 
-// "Предложить мероприятие", "Предложить объявление", "Предложить вопрос".
-QString proposalsTitle(SectionKey key);
-// The first chat of the list whose system key is the key's raw value; of the family's own
-// chats first, when the chats say whose they are.
-std::optional<ChatSummary> proposalsChat(SectionKey key, const std::vector<ChatSummary>& chats,
-                                         const std::optional<QString>& familyId = std::nullopt);
 // The route of a proposals chat: the proposals title, a group without a peer, the section's key
 // and the family whose section asked (else the chat's own): what is made from a proposal there
 // (an event, a poll) goes to that family.

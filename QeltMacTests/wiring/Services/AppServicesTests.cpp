@@ -1542,6 +1542,25 @@ TEST_F(AppServicesTest, ARefusedOrUnreadableAddressIsShownInsteadOfStarting)
     }
 }
 
+// The refused address is quoted as written: markup in it is not rendered.
+TEST_F(AppServicesTest, TheStartProblemShowsTheRefusedAddressAsWritten)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) {
+        o.apiBaseURL = QStringLiteral("http://<b>example</b>.com");
+        o.neighbours.mainState = std::make_unique<MainStateLink>(state);
+    });
+    ASSERT_TRUE(services->startProblem());
+    RootView view(RootWiring::services(*services, state));
+    ASSERT_EQ(view.page(), RootPage::startProblem);
+    auto* page = view.findChild<QWidget*>(QStringLiteral("startProblemPage"));
+    ASSERT_NE(page, nullptr);
+    auto* label = page->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(QStringLiteral("http://<b>example</b>.com"))) << label->text().toStdString();
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(AppServicesTest, ActivationAndWakeWhileSignedOutLeaveTheSocketAndListAlone)
 {
     build();
