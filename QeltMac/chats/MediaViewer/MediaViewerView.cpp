@@ -187,13 +187,18 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
             m_close();
     });
     bar->addWidget(m_closeButton);
-    for (ViewerButton* button : {m_favorite, m_showInChat, m_copy, m_save, m_reveal, m_closeButton})
+    // Their symbols are set in the system font: they grow with the text scale in their frames.
+    for (ViewerButton* button : {m_favorite, m_showInChat, m_copy, m_save, m_reveal, m_closeButton}) {
         button->setWeight(KitIcons::Weight::medium);
+        button->setFollowsTextScale(true);
+    }
 
     m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 20, true, this);
     m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 20, true, this);
     m_previous->setWeight(KitIcons::Weight::semibold);
     m_next->setWeight(KitIcons::Weight::semibold);
+    m_previous->setFollowsTextScale(true);
+    m_next->setFollowsTextScale(true);
     // Hidden until the pointer comes over the view.
     const auto fade = [this](QWidget* arrow, QGraphicsOpacityEffect*& effect, QPropertyAnimation*& animation) {
         effect = new QGraphicsOpacityEffect(arrow);
