@@ -141,7 +141,6 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->setSpacing(14);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    const ViewTheme& theme = ViewTheme::current();
     m_author = whiteLabel(m_topBar, 13);
     m_author->setObjectName(QStringLiteral("viewerAuthor"));
     followTextStyle(m_author, KitTextStyle::headline);
@@ -155,11 +154,16 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->addStretch(1);
     m_position = whiteLabel(m_topBar, 12, 191);
     m_position->setObjectName(QStringLiteral("viewerPosition"));
-    // Digits of one width, so that the bar does not shift as the position counts.
-    QFont digits = theme.styleFont(KitTextStyle::callout);
-    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    digits.setStyleHint(QFont::Monospace);
-    m_position->setFont(digits);
+    // Digits of one width, so that the bar does not shift as the position counts; at the
+    // text scale in force, also after a change.
+    const auto positionFont = [position = m_position] {
+        QFont digits = ViewTheme::current().styleFont(KitTextStyle::callout);
+        digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        digits.setStyleHint(QFont::Monospace);
+        position->setFont(digits);
+    };
+    positionFont();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_position, positionFont);
     bar->addWidget(m_position);
     bar->addStretch(1);
     m_favorite = new ViewerButton(QStringLiteral("star"), ChatGallery::Texts::favoriteAdd, 15, false, m_topBar);

@@ -347,6 +347,29 @@ TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
 }
 
 // An author is a person's own name: markup in it is read and drawn as written.
+// The top bar's texts follow a change of the text scale made while the viewer is open, the
+// position's equal-width digits as the author and the time.
+TEST_F(ViewerScreen, TheTopBarsTextsFollowATextScaleChangedWhileOpen)
+{
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto* author = view.findChild<QLabel*>(QStringLiteral("viewerAuthor"));
+    const auto* position = view.findChild<QLabel*>(QStringLiteral("viewerPosition"));
+    ASSERT_TRUE(author && position);
+    theme.setTextScale(1.0);
+    const double small = position->font().pointSizeF();
+    theme.setTextScale(1.5);
+    EXPECT_EQ(author->font(), theme.styleFont(KitTextStyle::headline));
+    EXPECT_DOUBLE_EQ(position->font().pointSizeF(), theme.styleFont(KitTextStyle::callout).pointSizeF());
+    EXPECT_DOUBLE_EQ(position->font().pointSizeF(), small * 1.5);
+    EXPECT_EQ(QFontMetrics(position->font()).horizontalAdvance(QStringLiteral("1")),
+              QFontMetrics(position->font()).horizontalAdvance(QStringLiteral("8")));
+}
+
 TEST_F(ViewerScreen, AnAuthorThatLooksLikeMarkupIsShownAsText)
 {
     state.show({photo(QStringLiteral("/uploads/0.jpg"), QStringLiteral("<b>Алиса</b>"))}, 0);
