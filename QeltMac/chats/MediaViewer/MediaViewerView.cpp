@@ -141,7 +141,6 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->setSpacing(14);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    const ViewTheme& theme = ViewTheme::current();
     m_author = whiteLabel(m_topBar, 13);
     m_author->setObjectName(QStringLiteral("viewerAuthor"));
     followTextStyle(m_author, KitTextStyle::headline);
@@ -155,11 +154,16 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->addStretch(1);
     m_position = whiteLabel(m_topBar, 12, 191);
     m_position->setObjectName(QStringLiteral("viewerPosition"));
-    // Digits of one width, so that the bar does not shift as the position counts.
-    QFont digits = theme.styleFont(KitTextStyle::callout);
-    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    digits.setStyleHint(QFont::Monospace);
-    m_position->setFont(digits);
+    // Digits of one width, so that the bar does not shift as the position counts; at the
+    // text scale in force, also after a change.
+    const auto positionFont = [position = m_position] {
+        QFont digits = ViewTheme::current().styleFont(KitTextStyle::callout);
+        digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        digits.setStyleHint(QFont::Monospace);
+        position->setFont(digits);
+    };
+    positionFont();
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_position, positionFont);
     bar->addWidget(m_position);
     bar->addStretch(1);
     m_favorite = new ViewerButton(QStringLiteral("star"), ChatGallery::Texts::favoriteAdd, 15, false, m_topBar);
@@ -187,13 +191,18 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
             m_close();
     });
     bar->addWidget(m_closeButton);
-    for (ViewerButton* button : {m_favorite, m_showInChat, m_copy, m_save, m_reveal, m_closeButton})
+    // Their symbols are set in the system font: they grow with the text scale in their frames.
+    for (ViewerButton* button : {m_favorite, m_showInChat, m_copy, m_save, m_reveal, m_closeButton}) {
         button->setWeight(KitIcons::Weight::medium);
+        button->setFollowsTextScale(true);
+    }
 
     m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 20, true, this);
     m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 20, true, this);
     m_previous->setWeight(KitIcons::Weight::semibold);
     m_next->setWeight(KitIcons::Weight::semibold);
+    m_previous->setFollowsTextScale(true);
+    m_next->setFollowsTextScale(true);
     // Hidden until the pointer comes over the view.
     const auto fade = [this](QWidget* arrow, QGraphicsOpacityEffect*& effect, QPropertyAnimation*& animation) {
         effect = new QGraphicsOpacityEffect(arrow);

@@ -1,6 +1,7 @@
 #include "MediaViewer/ViewerButton.h"
 
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 
@@ -43,6 +44,21 @@ void ViewerButton::setWeight(KitIcons::Weight weight)
     update();
 }
 
+void ViewerButton::setFollowsTextScale(bool follows)
+{
+    if (m_followsTextScale == follows)
+        return;
+    m_followsTextScale = follows;
+    if (follows)
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    update();
+}
+
+qreal ViewerButton::symbolBox() const
+{
+    return KitIcons::boxFor(m_followsTextScale ? m_symbolSize * ViewTheme::current().textScale() : m_symbolSize);
+}
+
 void ViewerButton::paintEvent(QPaintEvent*)
 {
     if (m_vanishesWhenDisabled && !isEnabled())
@@ -60,7 +76,7 @@ void ViewerButton::paintEvent(QPaintEvent*)
         painter.setBrush(QColor(255, 255, 255, 36));
         painter.drawEllipse(box.adjusted(1, 1, -1, -1));
     }
-    const qreal side = KitIcons::boxFor(m_symbolSize);
+    const qreal side = symbolBox();
     const QRectF icon(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
     KitIcons::paint(painter, m_symbol, icon, isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white),
                     m_weight);

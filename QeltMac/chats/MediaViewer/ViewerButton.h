@@ -24,6 +24,11 @@ public:
     void setVanishesWhenDisabled(bool vanishes);
     KitIcons::Weight weight() const { return m_weight; }
     void setWeight(KitIcons::Weight weight);
+    // The symbol set in the system font at its size grows with the text scale, in the same
+    // frame; off, it keeps its size.
+    void setFollowsTextScale(bool follows);
+    // The symbol's side as the next paint draws it.
+    qreal symbolBox() const;
     QSize sizeHint() const override { return m_disc ? QSize(44, 44) : QSize(34, 34); }
 
 protected:
@@ -35,6 +40,7 @@ private:
     bool m_disc;
     std::optional<QColor> m_discColor;
     bool m_vanishesWhenDisabled = false;
+    bool m_followsTextScale = false;
     KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };
 

@@ -183,6 +183,12 @@ int familyHeadHeight(const ModerationCard& card, int inner)
     return std::max(40, familyTextHeight(card, inner));
 }
 
+// A request's symbol carries no font of its own: it takes body text's size.
+double markSide()
+{
+    return KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
+}
+
 } // namespace
 
 ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
@@ -204,13 +210,21 @@ ModerationCard ModerationCard::layout(const ModerationRow& row, int width)
         card.title = family->name;
         card.subtitle = family->creatorText();
         card.description = family->visibleDescription();
-        y += familyHeadHeight(card, inner);
+        const int head = familyHeadHeight(card, inner);
+        const double mark = markSide();
+        const double plate = top + kPad + (head - 40) / 2;
+        card.mark = QRectF(left + (40 - mark) / 2, plate + (40 - mark) / 2, mark, mark);
+        y += head;
         if (card.description)
             y += 8 + textHeight(styleFont(KitTextStyle::subheadline), *card.description, inner);
     } else if (const PendingContent* content = row.content()) {
         card.title = content->title;
         card.subtitle = content->headerText();
-        y += QFontMetrics(styleFont(KitTextStyle::footnote)).height();
+        // The header line: the symbol beside the footnote text, the row as tall as the taller.
+        const double mark = markSide();
+        const int head = std::max(QFontMetrics(styleFont(KitTextStyle::footnote)).height(), int(std::ceil(mark)));
+        card.mark = QRectF(left, y + (head - mark) / 2, mark, mark);
+        y += head;
         const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);
         const int lines = std::min(kTitleLines * QFontMetrics(titleFont).lineSpacing(),
                                    textHeight(titleFont, card.title, inner));
@@ -282,9 +296,7 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->setPen(Qt::NoPen);
         p->setBrush(withOpacity(colors.primary, 0.15));
         p->drawRoundedRect(QRectF(left, markTop, 40, 40), 10, 10);
-        const double mark = KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
-        KitIcons::paint(*p, ModerationCard::symbol(*row),
-                        QRectF(left + (40 - mark) / 2, markTop + (40 - mark) / 2, mark, mark), colors.text);
+        KitIcons::paint(*p, ModerationCard::symbol(*row), card.mark, colors.text);
         // The name and the creator line wrap rather than being cut.
         const QFont name = ViewTheme::current().sizeFont(16, QFont::Bold);
         const QFont creator = styleFont(KitTextStyle::footnote);
@@ -311,10 +323,9 @@ void ModerationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         const QFont small = styleFont(KitTextStyle::footnote);
         p->setFont(small);
         p->setPen(colors.textSecondary);
-        const int lineH = QFontMetrics(small).height();
-        const double mark = KitIcons::boxFor(small.pointSizeF());
-        KitIcons::paint(*p, ModerationCard::symbol(*row), QRectF(left, y + (lineH - mark) / 2, mark, mark), colors.text);
-        const int textLeft = left + int(std::ceil(mark)) + 8;
+        const int lineH = std::max(QFontMetrics(small).height(), int(std::ceil(card.mark.height())));
+        KitIcons::paint(*p, ModerationCard::symbol(*row), card.mark, colors.text);
+        const int textLeft = left + int(std::ceil(card.mark.width())) + 8;
         p->drawText(QRect(textLeft, y, inner - (textLeft - left), lineH), Qt::AlignLeft | Qt::AlignVCenter, card.subtitle);
         y += lineH + 8;
         const QFont titleFont = ViewTheme::current().sizeFont(15, QFont::DemiBold);

@@ -67,6 +67,8 @@ struct ModerationCard {
     QRect approveButton;
     // Where a content card's title stands; its tip shows there only.
     QRect titleRect;
+    // The box of the request's symbol, set at the size of body text (no size of its own).
+    QRectF mark;
     int height = 0;
     // The card's outline within its row.
     QRectF box;

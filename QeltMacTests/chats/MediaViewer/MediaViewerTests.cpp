@@ -1,5 +1,6 @@
 #include "ChatInfo/MediaFavorites.h"
 #include "Harness/AccessibleTree.h"
+#include "Harness/InkHeight.h"
 #include "Harness/MediaBackend.h"
 #include "../../foundation/Media/VideoFixture.h"
 #include "Media/TempMedia.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
@@ -345,6 +347,29 @@ TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
 }
 
 // An author is a person's own name: markup in it is read and drawn as written.
+// The top bar's texts follow a change of the text scale made while the viewer is open, the
+// position's equal-width digits as the author and the time.
+TEST_F(ViewerScreen, TheTopBarsTextsFollowATextScaleChangedWhileOpen)
+{
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto* author = view.findChild<QLabel*>(QStringLiteral("viewerAuthor"));
+    const auto* position = view.findChild<QLabel*>(QStringLiteral("viewerPosition"));
+    ASSERT_TRUE(author && position);
+    theme.setTextScale(1.0);
+    const double small = position->font().pointSizeF();
+    theme.setTextScale(1.5);
+    EXPECT_EQ(author->font(), theme.styleFont(KitTextStyle::headline));
+    EXPECT_DOUBLE_EQ(position->font().pointSizeF(), theme.styleFont(KitTextStyle::callout).pointSizeF());
+    EXPECT_DOUBLE_EQ(position->font().pointSizeF(), small * 1.5);
+    EXPECT_EQ(QFontMetrics(position->font()).horizontalAdvance(QStringLiteral("1")),
+              QFontMetrics(position->font()).horizontalAdvance(QStringLiteral("8")));
+}
+
 TEST_F(ViewerScreen, AnAuthorThatLooksLikeMarkupIsShownAsText)
 {
     state.show({photo(QStringLiteral("/uploads/0.jpg"), QStringLiteral("<b>Алиса</b>"))}, 0);
@@ -424,6 +449,44 @@ TEST_F(ViewerScreen, TheToolbarSymbolsAreMedium)
     }
     EXPECT_GE(toolbar, 5);
     EXPECT_GE(stroked, 4);
+}
+
+// The arrows' and the toolbar's symbols are set in the system font: at a larger text scale
+// they are drawn taller, in the same 44- and 34-point frames.
+TEST_F(ViewerScreen, TheArrowsAndToolbarSymbolsGrowWithTheTextScaleInTheirFrames)
+{
+    const auto drawnHeight = [](ViewerButton& button) {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        return test::inkHeight(image, image.rect(), Qt::white);
+    };
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    int seen = 0;
+    for (ViewerButton* button : view.findChildren<ViewerButton*>()) {
+        if (button->symbol().startsWith(u"play"))
+            continue;
+        SCOPED_TRACE(button->symbol().toStdString());
+        ++seen;
+        const bool arrow = button == view.previousButton() || button == view.nextButton();
+        const int frame = arrow ? 44 : 34;
+        // Drawn as it is once the pointer has faded it in.
+        if (QGraphicsEffect* fade = button->graphicsEffect())
+            fade->setEnabled(false);
+        button->resize(frame, frame);
+        theme.setTextScale(1.0);
+        const int normal = drawnHeight(*button);
+        theme.setTextScale(1.5);
+        EXPECT_DOUBLE_EQ(button->symbolBox(), KitIcons::boxFor((arrow ? 20 : 15) * 1.5));
+        EXPECT_GT(drawnHeight(*button), normal * 1.3);
+        EXPECT_EQ(button->sizeHint(), QSize(frame, frame));
+    }
+    EXPECT_GE(seen, 7);
 }
 
 TEST_F(ViewerScreen, AScreenReaderReadsEveryButtonOfThePictureAndOfAFailure)

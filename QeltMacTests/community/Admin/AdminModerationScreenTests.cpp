@@ -119,6 +119,32 @@ TEST(ModerationRowTest, EachKindHasItsDrawnSymbol)
     }
 }
 
+// A request's symbol has no size of its own: the family's and each content kind's are set at
+// body text's size, and a content card's title stands below the taller of symbol and header.
+TEST(ModerationRowTest, EverySymbolTakesBodyTextsSizeAndTheTitleStandsBelowIt)
+{
+    PendingFamily family;
+    family.id = "f";
+    family.name = "Ивановы";
+    const double body = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::body).pointSizeF());
+    const ModerationRow rows[] = {
+        ModerationRow::rows({family}, {})[1],
+        ModerationRow::rows({}, {{"e", PendingContent::Kind::event, "Сбор", "Петровы"}})[1],
+        ModerationRow::rows({}, {{"a", PendingContent::Kind::announcement, "Новость", "Петровы"}})[1],
+        ModerationRow::rows({}, {{"p", PendingContent::Kind::poll, "Куда?", "Петровы"}})[1],
+    };
+    for (const ModerationRow& row : rows) {
+        SCOPED_TRACE(ModerationCard::symbol(row).toStdString());
+        const ModerationCard card = ModerationCard::layout(row, 600);
+        EXPECT_DOUBLE_EQ(card.mark.width(), body);
+        EXPECT_DOUBLE_EQ(card.mark.height(), body);
+        EXPECT_TRUE(card.box.contains(card.mark));
+        if (row.content()) {
+            EXPECT_GE(card.titleRect.top(), card.mark.bottom() + 8);
+        }
+    }
+}
+
 TEST(ModerationRowTest, SectionsOnlyWhenTheyHaveRequestsAndTheSecondSpaced)
 {
     PendingFamily family;
