@@ -286,6 +286,8 @@ void CallTileView::refresh()
         m_wave->setLevel(m_tile.level);
     m_waving = waving;
     m_wave->setVisible(waving);
+    // Without video the wave stands on the tile's plain fill, well inside its rounded corners.
+    m_wave->setBackdrop(media ? std::nullopt : std::optional<QColor>(CallViewColors::shared().tile));
     m_quiet->setVisible(row && !waving);
     m_muted->setVisible(!pending && m_tile.muted);
     m_camera->setVisible(row && cameraCondition());

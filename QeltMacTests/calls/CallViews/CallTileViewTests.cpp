@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace qelt;
 using Tile = CallTileView::Tile;
 
@@ -466,6 +468,70 @@ TEST(CallTileView, ANewVoiceLevelRepaintsOnlyTheWave)
     QCoreApplication::processEvents();
     EXPECT_TRUE((recorder.painted - QRegion(view.wave()->geometry())).isEmpty())
         << "painted " << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
+}
+
+namespace {
+
+// The widgets that were sent a paint event, below and including the root.
+class PaintedWidgets final : public QObject {
+public:
+    explicit PaintedWidgets(QWidget& root) : m_root(root) { qApp->installEventFilter(this); }
+    ~PaintedWidgets() override { qApp->removeEventFilter(this); }
+    std::set<QWidget*> widgets;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Paint && widget && (widget == &m_root || m_root.isAncestorOf(widget)))
+            widgets.insert(widget);
+        return false;
+    }
+
+private:
+    QWidget& m_root;
+};
+
+} // namespace
+
+// Without video the wave paints the tile's plain colour under its bars itself, so that a
+// frame of the bars leaves the tile beneath alone; over video it stays see-through.
+TEST(CallTileView, AWaveFrameOverThePlainTileRepaintsNoneOfTheTileBeneath)
+{
+    ClockRig rig;
+    struct Row {
+        const char* name;
+        bool video, big;
+    };
+    const Row rows[] = {{"normal", false, false}, {"large, the wave near the corner", false, true},
+                        {"video", true, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallTileView view;
+        Tile tile = person();
+        tile.speaking = true;
+        tile.level = 0.6;
+        view.setTile(tile);
+        view.setShowsVideo(row.video);
+        view.setBig(row.big);
+        view.resize(300, 200);
+        view.show();
+        ASSERT_TRUE(shown(view.wave()));
+        EXPECT_EQ(view.wave()->backdrop().has_value(), !row.video) << "over video the picture shows between the bars";
+        if (row.video)
+            continue;
+        const QImage drawn = shot(view);
+        view.wave()->setBackdrop(std::nullopt);
+        EXPECT_EQ(shot(view), drawn) << "the same picture as the tile's fill beneath a see-through wave";
+        view.wave()->setBackdrop(CallViewColors::shared().tile);
+
+        QCoreApplication::processEvents();
+        PaintedWidgets painted(view);
+        rig.now += 0.1;
+        rig.clock.tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.widgets.count(view.wave()) > 0; }));
+        EXPECT_EQ(painted.widgets.count(&view), 0u) << "the tile is not painted under the wave";
+    }
 }
 
 TEST(CallVideoSurface, WithoutAVideoItShowsTheGreyGreenGradient)
