@@ -46,6 +46,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        // A wave's or a halo's frame inside the tile meets none of it: no painter for nothing.
+        if (!m_tile.overlayMeets(event->rect()))
+            return;
         QPainter painter(this);
         m_tile.paintOverlay(painter, event->rect());
     }
@@ -415,7 +418,7 @@ void CallTileView::paintOverlay(QPainter& painter, const QRect& dirty)
     const QRectF inset = QRectF(rect()).adjusted(borderInset, borderInset, -borderInset, -borderInset);
     // The border and the focus ring lie in the outer band; a wave's repaint inside it
     // touches neither, nor the name.
-    const bool band = !rect().adjusted(6, 6, -6, -6).contains(dirty);
+    const bool band = inBand(dirty);
     if (m_nameBox.toAlignedRect().intersects(dirty))
         paintName(painter);
     if (band && m_borderOpacity > 0) {
@@ -432,6 +435,11 @@ void CallTileView::paintOverlay(QPainter& painter, const QRect& dirty)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(inset.adjusted(3, 3, -3, -3), cornerRadius - 4, cornerRadius - 4);
     }
+}
+
+bool CallTileView::overlayMeets(const QRect& dirty) const
+{
+    return m_nameBox.toAlignedRect().intersects(dirty) || (inBand(dirty) && (m_borderOpacity > 0 || hasFocus()));
 }
 
 void CallTileView::paintName(QPainter& painter)

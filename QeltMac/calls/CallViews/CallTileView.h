@@ -114,6 +114,9 @@ private:
     void arrange();
     void followBorder();
     void paintOverlay(QPainter& painter, const QRect& dirty);
+    // Whether the overlay draws anything in `dirty`: the name, or the border or focus ring in the outer band.
+    bool overlayMeets(const QRect& dirty) const;
+    bool inBand(const QRect& dirty) const { return !rect().adjusted(6, 6, -6, -6).contains(dirty); }
     void paintName(QPainter& painter);
     QFont statusFont() const;
     QSizeF statusSize() const;

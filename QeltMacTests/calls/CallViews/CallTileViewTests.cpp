@@ -534,6 +534,43 @@ TEST(CallTileView, AWaveFrameOverThePlainTileRepaintsNoneOfTheTileBeneath)
     }
 }
 
+// The name, the speaking border and the focus ring lie on a layer above the whole tile;
+// a repaint of a part of the tile still brings back what of them lies in it.
+TEST(CallTileView, ARepaintOfAPartOfTheTileBringsBackTheNameAndBorderInIt)
+{
+    ClockRig rig;
+    rig.clock.setReduceMotion(true);
+    CallTileView view;
+    Tile tile = person(QString(Tile::localId), QStringLiteral("Анна Петрова"));
+    tile.speaking = true;
+    view.setTile(tile);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_EQ(view.borderOpacity(), 1);
+    const QRgb ground = CallViewColors::shared().tile.rgb();
+    struct Row {
+        const char* name;
+        QRect part;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"a strip of the top edge", QRect(100, 0, 100, 4), true},
+        {"the name's first letters, clear of the outer band", QRect(10, 10, 40, 14), true},
+        {"the middle", QRect(100, 80, 100, 40), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage image(row.part.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(row.part), QWidget::DrawChildren);
+        int marks = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                marks += QColor(image.pixel(x, y)).rgb() != ground;
+        EXPECT_EQ(marks > 0, row.marked) << marks << " pixels other than the tile's colour";
+    }
+}
+
 TEST(CallVideoSurface, WithoutAVideoItShowsTheGreyGreenGradient)
 {
     CallVideoSurface surface;
