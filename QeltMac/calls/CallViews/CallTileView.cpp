@@ -30,6 +30,7 @@ constexpr double haloPeriod = 1.8;
 constexpr double buttonSquare = 44;
 constexpr double statusPadding = 6;
 constexpr double statusMinScale = 0.6;
+constexpr double nameShadowRadius = 3;
 
 } // namespace
 
@@ -326,6 +327,11 @@ void CallTileView::arrange()
     m_video->setGeometry(rect());
     m_overlay->setGeometry(rect());
     m_overlay->raise();
+    // The layer draws only in the outer band and on the name with its shadow's reach: a
+    // repaint elsewhere (a wave's, a halo's frame) passes it by without a paint event.
+    const int reach = int(std::ceil(2 * nameShadowRadius + 1));
+    m_overlay->setMask(QRegion(rect()) - QRegion(rect().adjusted(6, 6, -6, -6)) +
+                       QRegion(m_nameBox.toAlignedRect().adjusted(-reach, -reach, reach, reach)));
     m_bigAvatar->move(int((size.width() - m_bigAvatar->width()) / 2), int((size.height() - m_bigAvatar->height()) / 2));
 
     if (m_halo->isVisibleTo(this)) {
@@ -451,7 +457,7 @@ void CallTileView::paintName(QPainter& painter)
     painter.setFont(font);
     if (nameShadow()) {
         // Over video a black shadow of radius 3, one point down, so the name reads over any picture.
-        paintTextShadow(painter, box, 3, Qt::black, QPointF(0, 1),
+        paintTextShadow(painter, box, nameShadowRadius, Qt::black, QPointF(0, 1),
                         [&font, &name](QPainter& inner, const QRectF& at, const QColor& color) {
                             inner.setFont(font);
                             inner.setPen(color);

@@ -94,6 +94,8 @@ public:
     MutedIcon* mutedIcon() const { return m_muted; }
     RoundSymbolButton* cameraButton() const { return m_camera; }
     RoundSymbolButton* reinviteButton() const { return m_reinvite; }
+    // The layer of the name, the speaking border and the focus ring, above everything else.
+    QWidget* overlay() const { return m_overlay; }
     // The placeholder's status text, empty without one.
     QString statusText() const;
     QColor nameColor() const;

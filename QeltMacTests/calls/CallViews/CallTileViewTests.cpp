@@ -534,6 +534,50 @@ TEST(CallTileView, AWaveFrameOverThePlainTileRepaintsNoneOfTheTileBeneath)
     }
 }
 
+// The layer of the name and the border covers the whole tile but draws only at its edges
+// and on the name: the frames of the waves and halos inside pass it by, and what it draws
+// stays whole.
+TEST(CallTileView, AWaveOrHaloFramePassesTheNameAndBorderLayerBy)
+{
+    ClockRig rig;
+    struct Row {
+        const char* name;
+        bool invited, video, big;
+    };
+    const Row rows[] = {{"speaking", false, false, false},
+                        {"speaking over video, the name's shadow", false, true, false},
+                        {"speaking, large", false, false, true},
+                        {"invited, ringing", true, false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallTileView view;
+        Tile tile = person(QStringLiteral("u1"), QStringLiteral("Анна Петрова-Водкина Третья"));
+        tile.speaking = !row.invited;
+        tile.level = 0.6;
+        if (row.invited)
+            tile.pending = invited();
+        view.setTile(tile);
+        view.setShowsVideo(row.video);
+        view.setBig(row.big);
+        view.resize(240, 170);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.borderOpacity() == (row.invited ? 0 : 1); }));
+        QWidget* moving = row.invited ? static_cast<QWidget*>(view.halo()) : view.wave();
+        ASSERT_TRUE(shown(moving));
+
+        QCoreApplication::processEvents();
+        PaintedWidgets painted(view);
+        rig.now += 0.1;
+        rig.clock.tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.widgets.count(moving) > 0; }));
+        EXPECT_EQ(painted.widgets.count(view.overlay()), 0u);
+
+        const QImage drawn = shot(view);
+        view.overlay()->clearMask();
+        EXPECT_EQ(shot(view), drawn) << "the layer drew somewhere it is not repainted";
+    }
+}
+
 // The name, the speaking border and the focus ring lie on a layer above the whole tile;
 // a repaint of a part of the tile still brings back what of them lies in it.
 TEST(CallTileView, ARepaintOfAPartOfTheTileBringsBackTheNameAndBorderInIt)
