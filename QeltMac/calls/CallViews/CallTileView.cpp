@@ -30,6 +30,7 @@ constexpr double haloPeriod = 1.8;
 constexpr double buttonSquare = 44;
 constexpr double statusPadding = 6;
 constexpr double statusMinScale = 0.6;
+constexpr double nameShadowRadius = 3;
 
 } // namespace
 
@@ -46,6 +47,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        // A wave's or a halo's frame inside the tile meets none of it: no painter for nothing.
+        if (!m_tile.overlayMeets(event->rect()))
+            return;
         QPainter painter(this);
         m_tile.paintOverlay(painter, event->rect());
     }
@@ -286,6 +290,8 @@ void CallTileView::refresh()
         m_wave->setLevel(m_tile.level);
     m_waving = waving;
     m_wave->setVisible(waving);
+    // Without video the wave stands on the tile's plain fill, well inside its rounded corners.
+    m_wave->setBackdrop(media ? std::nullopt : std::optional<QColor>(CallViewColors::shared().tile));
     m_quiet->setVisible(row && !waving);
     m_muted->setVisible(!pending && m_tile.muted);
     m_camera->setVisible(row && cameraCondition());
@@ -321,6 +327,11 @@ void CallTileView::arrange()
     m_video->setGeometry(rect());
     m_overlay->setGeometry(rect());
     m_overlay->raise();
+    // The layer draws only in the outer band and on the name with its shadow's reach: a
+    // repaint elsewhere (a wave's, a halo's frame) passes it by without a paint event.
+    const int reach = int(std::ceil(2 * nameShadowRadius + 1));
+    m_overlay->setMask(QRegion(rect()) - QRegion(rect().adjusted(6, 6, -6, -6)) +
+                       QRegion(m_nameBox.toAlignedRect().adjusted(-reach, -reach, reach, reach)));
     m_bigAvatar->move(int((size.width() - m_bigAvatar->width()) / 2), int((size.height() - m_bigAvatar->height()) / 2));
 
     if (m_halo->isVisibleTo(this)) {
@@ -413,7 +424,7 @@ void CallTileView::paintOverlay(QPainter& painter, const QRect& dirty)
     const QRectF inset = QRectF(rect()).adjusted(borderInset, borderInset, -borderInset, -borderInset);
     // The border and the focus ring lie in the outer band; a wave's repaint inside it
     // touches neither, nor the name.
-    const bool band = !rect().adjusted(6, 6, -6, -6).contains(dirty);
+    const bool band = inBand(dirty);
     if (m_nameBox.toAlignedRect().intersects(dirty))
         paintName(painter);
     if (band && m_borderOpacity > 0) {
@@ -432,6 +443,11 @@ void CallTileView::paintOverlay(QPainter& painter, const QRect& dirty)
     }
 }
 
+bool CallTileView::overlayMeets(const QRect& dirty) const
+{
+    return m_nameBox.toAlignedRect().intersects(dirty) || (inBand(dirty) && (m_borderOpacity > 0 || hasFocus()));
+}
+
 void CallTileView::paintName(QPainter& painter)
 {
     const QFont font = nameFont();
@@ -441,7 +457,7 @@ void CallTileView::paintName(QPainter& painter)
     painter.setFont(font);
     if (nameShadow()) {
         // Over video a black shadow of radius 3, one point down, so the name reads over any picture.
-        paintTextShadow(painter, box, 3, Qt::black, QPointF(0, 1),
+        paintTextShadow(painter, box, nameShadowRadius, Qt::black, QPointF(0, 1),
                         [&font, &name](QPainter& inner, const QRectF& at, const QColor& color) {
                             inner.setFont(font);
                             inner.setPen(color);

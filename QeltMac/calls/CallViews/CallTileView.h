@@ -94,6 +94,8 @@ public:
     MutedIcon* mutedIcon() const { return m_muted; }
     RoundSymbolButton* cameraButton() const { return m_camera; }
     RoundSymbolButton* reinviteButton() const { return m_reinvite; }
+    // The layer of the name, the speaking border and the focus ring, above everything else.
+    QWidget* overlay() const { return m_overlay; }
     // The placeholder's status text, empty without one.
     QString statusText() const;
     QColor nameColor() const;
@@ -114,6 +116,9 @@ private:
     void arrange();
     void followBorder();
     void paintOverlay(QPainter& painter, const QRect& dirty);
+    // Whether the overlay draws anything in `dirty`: the name, or the border or focus ring in the outer band.
+    bool overlayMeets(const QRect& dirty) const;
+    bool inBand(const QRect& dirty) const { return !rect().adjusted(6, 6, -6, -6).contains(dirty); }
     void paintName(QPainter& painter);
     QFont statusFont() const;
     QSizeF statusSize() const;

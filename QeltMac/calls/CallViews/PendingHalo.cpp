@@ -4,6 +4,8 @@
 #include "CallViews/CallViewColors.h"
 #include "ViewKit/PaintCache.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include <cmath>
@@ -71,6 +73,18 @@ std::vector<double> PendingHalo::rings(double now) const
     return {t, std::modf(t + 0.5, &whole)};
 }
 
+namespace {
+
+// The rings' images, shared by every halo (the halos on screen move in step, so they blit
+// the same two): by pixel ratio and radius in quarter pixels. Main thread only.
+QHash<quint64, QImage>& ringImages()
+{
+    static QHash<quint64, QImage> images;
+    return images;
+}
+
+} // namespace
+
 void PendingHalo::paintEvent(QPaintEvent*)
 {
     const std::vector<double> progress = rings(CallAnimationClock::current().now());
@@ -78,21 +92,22 @@ void PendingHalo::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
-    if (dpr != m_ringsRatio) {
-        m_rings.clear();
-        m_ringsRatio = dpr;
-    }
+    QHash<quint64, QImage>& images = ringImages();
+    // A few radii at a few ratios: the bound only keeps old ones from piling up.
+    if (images.size() > 4096)
+        images.clear();
     const QPointF centre(width() / 2.0, height() / 2.0);
     for (double x : progress) {
         // Each ring is drawn once per quarter pixel of radius and blitted: an antialiased
         // stroke goes to the raster engine's thread pool on every frame otherwise.
         const int quarter = int(std::lround(ringRadius(x) * 4));
-        auto ring = m_rings.find(quarter);
-        if (ring == m_rings.end()) {
+        const quint64 key = (quint64(std::lround(dpr * 8) & 0xffff) << 32) | quint64(quint32(quarter));
+        auto ring = images.find(key);
+        if (ring == images.end()) {
             const double r = quarter / 4.0;
             // A whole number of pixels each side of the centre, so that the blit lands on the grid.
             const double side = 2 * std::ceil(r + ringWidth);
-            ring = m_rings.insert(quarter, PaintCache::render(QSizeF(side, side), dpr, [r, side](QPainter& p) {
+            ring = images.insert(key, PaintCache::render(QSizeF(side, side), dpr, [r, side](QPainter& p) {
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setBrush(Qt::NoBrush);
                 p.setPen(QPen(CallViewColors::shared().halo, ringWidth));

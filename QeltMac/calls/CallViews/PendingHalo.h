@@ -4,8 +4,6 @@
 // Under reduce motion one still ring; inactive, none. The decorated content is a child
 // centred in the halo, which is larger than it by the rings' reach.
 
-#include <QtCore/QHash>
-#include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
 #include <vector>
@@ -50,9 +48,6 @@ private:
     double m_period;
     bool m_active = false;
     QWidget* m_content = nullptr;
-    // Ring images by radius in quarter pixels, at one pixel ratio.
-    QHash<int, QImage> m_rings;
-    qreal m_ringsRatio = 0;
 };
 
 } // namespace qelt

@@ -73,6 +73,18 @@ std::array<double, 5> VoiceWave::bars(double now) const
     return out;
 }
 
+void VoiceWave::setBackdrop(std::optional<QColor> backdrop)
+{
+    // A see-through colour would need what lies beneath after all.
+    if (backdrop && backdrop->alpha() != 255)
+        backdrop.reset();
+    if (backdrop == m_backdrop)
+        return;
+    m_backdrop = backdrop;
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.has_value());
+    update();
+}
+
 namespace {
 
 // The bars' images, shared by every wave: by colour, pixel ratio, place and height in
@@ -87,10 +99,12 @@ QHash<quint64, QImage>& barImages()
 
 void VoiceWave::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    if (m_backdrop)
+        painter.fillRect(rect(), *m_backdrop);
     constexpr int n = int(VoiceLevels::waveShape.size());
     if (n == 0)
         return;
-    QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     const double w = width(), h = height(), slot = w / (2 * n);
     const auto heights = bars(CallAnimationClock::current().now());

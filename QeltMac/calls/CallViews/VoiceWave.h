@@ -28,6 +28,10 @@ public:
     double displayedLevel(double now) const;
     // Bar heights as fractions of the height at that time, as painted.
     std::array<double, 5> bars(double now) const;
+    // The plain opaque colour the wave stands on, if any: the wave then paints it itself,
+    // and what lies beneath is not repainted with every frame of the bars.
+    void setBackdrop(std::optional<QColor> backdrop);
+    std::optional<QColor> backdrop() const { return m_backdrop; }
 
     QSize sizeHint() const override { return frame; }
 
@@ -41,6 +45,7 @@ private:
 
     double m_level;
     QColor m_color;
+    std::optional<QColor> m_backdrop;
     std::optional<double> m_from, m_to;
     double m_since = -1e300;
 };

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace qelt;
 using Tile = CallTileView::Tile;
 
@@ -466,6 +468,151 @@ TEST(CallTileView, ANewVoiceLevelRepaintsOnlyTheWave)
     QCoreApplication::processEvents();
     EXPECT_TRUE((recorder.painted - QRegion(view.wave()->geometry())).isEmpty())
         << "painted " << recorder.painted.boundingRect().width() << "x" << recorder.painted.boundingRect().height();
+}
+
+namespace {
+
+// The widgets that were sent a paint event, below and including the root.
+class PaintedWidgets final : public QObject {
+public:
+    explicit PaintedWidgets(QWidget& root) : m_root(root) { qApp->installEventFilter(this); }
+    ~PaintedWidgets() override { qApp->removeEventFilter(this); }
+    std::set<QWidget*> widgets;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Paint && widget && (widget == &m_root || m_root.isAncestorOf(widget)))
+            widgets.insert(widget);
+        return false;
+    }
+
+private:
+    QWidget& m_root;
+};
+
+} // namespace
+
+// Without video the wave paints the tile's plain colour under its bars itself, so that a
+// frame of the bars leaves the tile beneath alone; over video it stays see-through.
+TEST(CallTileView, AWaveFrameOverThePlainTileRepaintsNoneOfTheTileBeneath)
+{
+    ClockRig rig;
+    struct Row {
+        const char* name;
+        bool video, big;
+    };
+    const Row rows[] = {{"normal", false, false}, {"large, the wave near the corner", false, true},
+                        {"video", true, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallTileView view;
+        Tile tile = person();
+        tile.speaking = true;
+        tile.level = 0.6;
+        view.setTile(tile);
+        view.setShowsVideo(row.video);
+        view.setBig(row.big);
+        view.resize(300, 200);
+        view.show();
+        ASSERT_TRUE(shown(view.wave()));
+        EXPECT_EQ(view.wave()->backdrop().has_value(), !row.video) << "over video the picture shows between the bars";
+        if (row.video)
+            continue;
+        const QImage drawn = shot(view);
+        view.wave()->setBackdrop(std::nullopt);
+        EXPECT_EQ(shot(view), drawn) << "the same picture as the tile's fill beneath a see-through wave";
+        view.wave()->setBackdrop(CallViewColors::shared().tile);
+
+        QCoreApplication::processEvents();
+        PaintedWidgets painted(view);
+        rig.now += 0.1;
+        rig.clock.tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.widgets.count(view.wave()) > 0; }));
+        EXPECT_EQ(painted.widgets.count(&view), 0u) << "the tile is not painted under the wave";
+    }
+}
+
+// The layer of the name and the border covers the whole tile but draws only at its edges
+// and on the name: the frames of the waves and halos inside pass it by, and what it draws
+// stays whole.
+TEST(CallTileView, AWaveOrHaloFramePassesTheNameAndBorderLayerBy)
+{
+    ClockRig rig;
+    struct Row {
+        const char* name;
+        bool invited, video, big;
+    };
+    const Row rows[] = {{"speaking", false, false, false},
+                        {"speaking over video, the name's shadow", false, true, false},
+                        {"speaking, large", false, false, true},
+                        {"invited, ringing", true, false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallTileView view;
+        Tile tile = person(QStringLiteral("u1"), QStringLiteral("Анна Петрова-Водкина Третья"));
+        tile.speaking = !row.invited;
+        tile.level = 0.6;
+        if (row.invited)
+            tile.pending = invited();
+        view.setTile(tile);
+        view.setShowsVideo(row.video);
+        view.setBig(row.big);
+        view.resize(240, 170);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.borderOpacity() == (row.invited ? 0 : 1); }));
+        QWidget* moving = row.invited ? static_cast<QWidget*>(view.halo()) : view.wave();
+        ASSERT_TRUE(shown(moving));
+
+        QCoreApplication::processEvents();
+        PaintedWidgets painted(view);
+        rig.now += 0.1;
+        rig.clock.tick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return painted.widgets.count(moving) > 0; }));
+        EXPECT_EQ(painted.widgets.count(view.overlay()), 0u);
+
+        const QImage drawn = shot(view);
+        view.overlay()->clearMask();
+        EXPECT_EQ(shot(view), drawn) << "the layer drew somewhere it is not repainted";
+    }
+}
+
+// The name, the speaking border and the focus ring lie on a layer above the whole tile;
+// a repaint of a part of the tile still brings back what of them lies in it.
+TEST(CallTileView, ARepaintOfAPartOfTheTileBringsBackTheNameAndBorderInIt)
+{
+    ClockRig rig;
+    rig.clock.setReduceMotion(true);
+    CallTileView view;
+    Tile tile = person(QString(Tile::localId), QStringLiteral("Анна Петрова"));
+    tile.speaking = true;
+    view.setTile(tile);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_EQ(view.borderOpacity(), 1);
+    const QRgb ground = CallViewColors::shared().tile.rgb();
+    struct Row {
+        const char* name;
+        QRect part;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"a strip of the top edge", QRect(100, 0, 100, 4), true},
+        {"the name's first letters, clear of the outer band", QRect(10, 10, 40, 14), true},
+        {"the middle", QRect(100, 80, 100, 40), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage image(row.part.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(row.part), QWidget::DrawChildren);
+        int marks = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                marks += QColor(image.pixel(x, y)).rgb() != ground;
+        EXPECT_EQ(marks > 0, row.marked) << marks << " pixels other than the tile's colour";
+    }
 }
 
 TEST(CallVideoSurface, WithoutAVideoItShowsTheGreyGreenGradient)
