@@ -63,12 +63,14 @@ QString trimmedSpaces(const QString& text)
     return text.mid(from, to - from);
 }
 
+// A system symbol of a font of `pointSize`, in its colour.
 class IconLabel final : public QWidget {
 public:
-    IconLabel(QString symbol, double side, QColor color, QWidget* parent)
+    IconLabel(QString symbol, double pointSize, QColor color, QWidget* parent)
         : QWidget(parent), m_symbol(std::move(symbol)), m_color(color)
     {
-        setFixedSize(int(side), int(side));
+        const int side = int(std::ceil(KitIcons::boxFor(pointSize)));
+        setFixedSize(side, side);
     }
     void paintEvent(QPaintEvent*) override
     {
@@ -310,15 +312,19 @@ ShareWindowView::ShareWindowView(MacShareModel& model, KitImageSource* images, s
     sendRow->addSpacing(8);
     m_send = new QPushButton(sendText, m_bar);
     m_send->setMinimumHeight(32);
-    QPixmap plane(24, 24);
+    // A symbol of the 12-point font, drawn at twice its size for sharp screens.
+    const double planeBox = KitIcons::boxFor(12);
+    const int planeSide = int(std::ceil(planeBox));
+    QPixmap plane(planeSide * 2, planeSide * 2);
+    plane.setDevicePixelRatio(2);
     plane.fill(Qt::transparent);
     {
         QPainter p(&plane);
         p.setRenderHint(QPainter::Antialiasing);
-        KitIcons::paint(p, QStringLiteral("paperplane.fill"), QRectF(2, 2, 20, 20), Qt::white);
+        KitIcons::paint(p, QStringLiteral("paperplane.fill"), QRectF(0, 0, planeBox, planeBox), Qt::white);
     }
     m_send->setIcon(QIcon(plane));
-    m_send->setIconSize(QSize(12, 12));
+    m_send->setIconSize(QSize(planeSide, planeSide));
     QFont sendFont = m_send->font();
     sendFont.setWeight(QFont::DemiBold);
     m_send->setFont(sendFont);
@@ -389,6 +395,7 @@ void ShareWindowView::buildSignIn()
     signInColumn->setSpacing(14);
     signInColumn->addStretch(1);
     auto* glyph = new IconLabel(QStringLiteral("person.crop.circle.badge.exclamationmark"), 44, colors().textSecondary, m_signIn);
+    glyph->setObjectName(QStringLiteral("signInSymbol"));
     signInColumn->addWidget(glyph, 0, Qt::AlignHCenter);
     QLabel* title = kitLabel(signInTitle, KitTextStyle::title3, QFont::DemiBold, colors().text, m_signIn);
     title->setAlignment(Qt::AlignHCenter);

@@ -183,7 +183,8 @@ void PhotoStageView::drawCropStage(QPainter& painter, const QImage& picture)
     painter.setPen(QPen(Qt::white, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(c);
-    painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Round ends, square corners.
+    painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     constexpr double arm = 22;
     const std::pair<QPointF, QPointF> corners[] = {
         {c.topLeft(), {1, 1}}, {c.topRight(), {-1, 1}}, {c.bottomLeft(), {1, -1}}, {c.bottomRight(), {-1, -1}}};

@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -597,9 +598,13 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
         m_create->setAccessibleName(QStringLiteral("Подгруппа"));
         m_create->setAccessibleDescription(QStringLiteral("Новая подгруппа"));
         m_create->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // The plus is set in the label's font, so it grows with the text scale as the label does.
         const auto symbol = [button = m_create] {
-            button->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 13, QSizeF(16, 16),
-                                                ViewTheme::current().colors().text));
+            const ViewTheme& theme = ViewTheme::current();
+            const double scale = theme.textScale();
+            const QSizeF room(std::round(16 * scale), std::round(16 * scale));
+            button->setIconSize(room.toSize());
+            button->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 13 * scale, room, theme.colors().text));
         };
         symbol();
         connect(&ViewTheme::current(), &ViewTheme::changed, m_create, symbol);

@@ -30,6 +30,11 @@ QDate toDate(const CalendarMonth::Day& day) { return QDate(int(day.year), int(da
 
 QLocale russian() { return QLocale(QLocale::Russian, QLocale::Russia); }
 
+// A year's capsule stands this far inside its grid cell: twice it is the 6 between cells.
+constexpr int yearCellInset = 3;
+// The grid's padding, measured to the capsules: 12 from the popover's edges and below its title.
+constexpr int yearGridPadding = 12;
+
 // The box of the value and the chips: the surface, outlined in the input border.
 class DateBox final : public QWidget {
 public:
@@ -61,7 +66,7 @@ public:
         const bool selected = text.toLongLong() == m_selected;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF cell = QRectF(option.rect).adjusted(3, 3, -3, -3);
+        const QRectF cell = QRectF(option.rect).adjusted(yearCellInset, yearCellInset, -yearCellInset, -yearCellInset);
         // Only the selected year has a capsule; the pointer over a year changes nothing.
         if (selected) {
             QPainterPath capsule;
@@ -260,7 +265,7 @@ BirthYearPopover::BirthYearPopover(qint64 firstYear, qint64 selected, std::funct
     const KitColors& colors = ViewTheme::current().colors();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(yearGridPadding - yearCellInset);
     auto* heading = kitLabel(TreeText::yearDialogTitle, KitTextStyle::headline, std::nullopt, colors.text, this);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
@@ -284,11 +289,13 @@ BirthYearPopover::BirthYearPopover(qint64 firstYear, qint64 selected, std::funct
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
+    // 12 on the left and right and at the bottom, to the capsules: the cells' own inset and
+    // the popover's border are part of it.
+    const int side = std::max(0, yearGridPadding - yearCellInset - frameWidth());
     // Four cells to a row of the viewport (set when shown), 36 high: a 30-high capsule and the 6 between.
-    m_list->setGridSize(QSize((width - 24 - m_list->verticalScrollBar()->sizeHint().width()) / columns, 36));
-    // 12 on the left and right and at the bottom.
+    m_list->setGridSize(QSize((width - 2 * side - m_list->verticalScrollBar()->sizeHint().width()) / columns, 36));
     auto* inset = new QVBoxLayout;
-    inset->setContentsMargins(12, 0, 12, 12);
+    inset->setContentsMargins(side, 0, side, side);
     inset->addWidget(m_list);
     column->addLayout(inset, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {

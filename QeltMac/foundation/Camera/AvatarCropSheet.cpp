@@ -4,6 +4,7 @@
 #include "Media/MacStatusMedia.h"
 #include "Media/TempMedia.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -93,6 +94,8 @@ AvatarCropArea::AvatarCropArea(const QImage& picture, QWidget* parent)
 {
     setFixedSize(int(AvatarCrop::squarePoints), int(AvatarCrop::squarePoints));
     setCursor(Qt::OpenHandCursor);
+    // The picture is decoration: a reader goes on to the zoom slider and the buttons.
+    setAccessibleHidden(this);
     const int shorter = std::min(picture.width(), picture.height());
     m_shown = shorter > shownShorterSide
         ? picture.scaled(picture.size() * (qreal(shownShorterSide) / shorter), Qt::KeepAspectRatio,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace qelt;
 
 namespace {
@@ -113,6 +115,33 @@ TEST(PhotoStageView, CropDragsGrabACornerNearItNothingFarAwayAndKeepTheLimits)
     s.drag({2, 2}, {300, 300});
     EXPECT_EQ(s.view.cropGeometry(), before);
     EXPECT_EQ(s.crops.size(), reported);
+}
+
+// The crop's corner marks have round ends but square corners: each L's outer corner is
+// filled out to its full width, not rounded off.
+TEST(PhotoStageView, TheCropCornerMarksMeetInASquareCorner)
+{
+    Stage s;
+    s.view.setMode(StageMode::crop);
+    const std::optional<StageFit> fit = s.view.cropFit();
+    ASSERT_TRUE(fit);
+    const QRectF frame = fit->frame;
+    const QImage shot = s.view.grab().toImage();
+    const struct {
+        const char* name;
+        QPointF corner;
+        int sx, sy; // outward
+    } corners[] = {{"top left", frame.topLeft(), -1, -1},
+                   {"top right", frame.topRight(), 1, -1},
+                   {"bottom left", frame.bottomLeft(), -1, 1},
+                   {"bottom right", frame.bottomRight(), 1, 1}};
+    for (const auto& c : corners) {
+        SCOPED_TRACE(c.name);
+        // The pixel just inside the square corner, beyond the reach of a round one.
+        const int x = int(std::lround(c.corner.x())) + (c.sx < 0 ? -3 : 2);
+        const int y = int(std::lround(c.corner.y())) + (c.sy < 0 ? -3 : 2);
+        EXPECT_GT(qGray(shot.pixel(x, y)), 30) << x << "," << y;
+    }
 }
 
 TEST(PhotoStageView, TheFilterRunsOncePerPictureAndFilterAndOnlyRealChangesRedraw)

@@ -675,6 +675,26 @@ TEST(FamilyHubTest, TheSubgroupDiscSymbolFollowsTheTextScale)
     EXPECT_GE(large, plain * 1.3);
 }
 
+// The plus beside «Подгруппа» is set in the label's font and grows with the text scale as the label does.
+TEST(FamilyHubTest, TheSubgroupsCreateButtonsPlusFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    Account account;
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    const auto plusHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        const QImage image = view.createButton()->icon().pixmap(view.createButton()->iconSize(), 1.0).toImage();
+        return test::inkedRows(image.rect(), [&](int x, int y) { return image.pixelColor(x, y).alpha() > 128; });
+    };
+    const int plain = plusHeight(1.0);
+    const int large = plusHeight(1.5);
+    ASSERT_GT(plain, 4);
+    EXPECT_GE(large, plain * 1.3) << plain << " " << large;
+}
+
 TEST(FamilyHubTest, TheSubgroupsListLiesOnThePagesBackground)
 {
     Account account;

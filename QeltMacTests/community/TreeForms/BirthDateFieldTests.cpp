@@ -242,6 +242,47 @@ TEST(BirthDateField, TheYearGridListsFromThisYearDownToTheFirstFourToARow)
     EXPECT_TRUE(picks.days.empty());
 }
 
+// The grid is padded 12 from the popover's left edge and 12 below the title's line: the
+// first year's capsule starts there, not a cell's inset further in.
+TEST(BirthDateField, TheYearGridStandsTwelveFromTheEdgeAndBelowTheTitle)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    Picks picks;
+    BirthDateField::Inputs in = inputs(QStringLiteral("Не указана"), true);
+    in.initialYear = BirthDateField::today().year; // the first cell carries the capsule
+    auto field = makeField(picks, in);
+    field->openYearPopover();
+    BirthYearPopover* popover = field->yearPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    const QImage shot = popover->grab().toImage();
+    // Any pixel the capsule tints, its rounded ends' soft edge included; the popover's border is left out.
+    const QColor primary = theme.colors().primary;
+    const QColor ground = theme.colors().background;
+    const auto tinted = [&](QColor c) {
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        return near(c, ground) > 60 && near(c, primary) < near(c, ground);
+    };
+    const QLabel* title = popover->findChild<QLabel*>();
+    ASSERT_TRUE(title);
+    const int titleBottom = title->geometry().bottom() + 1;
+    int left = shot.width(), top = shot.height();
+    for (int y = titleBottom; y < shot.height() - 3; ++y)
+        for (int x = 3; x < shot.width() / 2; ++x) // the first column, clear of the scroll bar
+            if (tinted(shot.pixelColor(x, y))) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    EXPECT_NEAR(left, 12, 1);
+    EXPECT_NEAR(top, titleBottom + 12, 1) << titleBottom;
+    QTest::keyClick(popover, Qt::Key_Escape);
+    theme.setColors(saved);
+}
+
 TEST(BirthDateField, AYearUnderThePointerLooksAsAnyOther)
 {
     Picks picks;

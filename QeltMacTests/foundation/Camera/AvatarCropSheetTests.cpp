@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -104,6 +105,17 @@ TEST_F(AvatarSheet, APictureLoadedForAViewReachesItOnlyWhileTheViewLasts)
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 30000));
     EXPECT_FALSE(told[1]);
     EXPECT_EQ(late, 0);
+}
+
+// The picture under the circle is decoration: a reader skips the square and finds the
+// slider and the buttons.
+TEST_F(AvatarSheet, TheFramedPictureIsHiddenFromScreenReaders)
+{
+    open(halves({400, 300}));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(sheet->area());
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_EQ(element->role(), QAccessible::NoRole);
 }
 
 TEST_F(AvatarSheet, TheZoomRowFramesItsSliderWithMagnifyingGlasses)

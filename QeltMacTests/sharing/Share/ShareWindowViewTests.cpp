@@ -12,6 +12,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -23,6 +24,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -288,6 +291,59 @@ TEST_F(ShareWindowViewTest, SignedOutShowsThePanelAndReturnCloses)
     shot(QStringLiteral("signed-out"));
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(model->closing(), MacShareModel::Closing::cancelled);
+}
+
+namespace {
+
+// The larger side of the ink in an image: a symbol's drawn extent.
+int inkExtent(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? 0 : std::max(right - left, bottom - top) + 1;
+}
+
+// The extent of a system symbol set in a font of `points`, as the kit draws one.
+int symbolExtent(const QString& symbol, double points)
+{
+    const int side = int(std::ceil(KitIcons::boxFor(points)));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    KitIcons::paint(p, symbol, QRectF(0, 0, KitIcons::boxFor(points), KitIcons::boxFor(points)), Qt::black);
+    p.end();
+    return inkExtent(image);
+}
+
+} // namespace
+
+// The send button's plane is a symbol of the 12-point font.
+TEST_F(ShareWindowViewTest, TheSendPlaneIsAsLargeAsItsFont)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    const QImage plane = window->sendButton()->icon().pixmap(window->sendButton()->iconSize(), 1.0).toImage();
+    EXPECT_NEAR(inkExtent(plane), symbolExtent(QStringLiteral("paperplane.fill"), 12), 1);
+}
+
+// The sign-in panel's symbol is one of the 44-point font.
+TEST_F(ShareWindowViewTest, TheSignInSymbolIsAsLargeAsItsFont)
+{
+    open({}, {}, false);
+    ASSERT_TRUE(window->signInPanel());
+    QWidget* glyph = window->signInPanel()->findChild<QWidget*>(QStringLiteral("signInSymbol"));
+    ASSERT_TRUE(glyph);
+    QImage drawn(glyph->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    glyph->render(&drawn, {}, {}, QWidget::DrawChildren);
+    EXPECT_NEAR(inkExtent(drawn), symbolExtent(QStringLiteral("person.crop.circle.badge.exclamationmark"), 44), 1);
 }
 
 TEST_F(ShareWindowViewTest, TheCloseSymbolIsSemibold)
