@@ -123,21 +123,18 @@ void ModeRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const KitColors& colors = ViewTheme::current().colors();
     const ModeLook look = modeLook(m_mode);
+    // The card gives the row its sides: the tile starts at the row's edge, so the dividers'
+    // 36 points (the tile and the gap after it) end under the title.
     const double tile = 24;
-    const QRectF tileRect(14, (height() - tile) / 2, tile, tile);
-    p.setPen(Qt::NoPen);
-    p.setBrush(look.tint);
-    p.drawRoundedRect(tileRect, HubIcon::cornerRadius(tile), HubIcon::cornerRadius(tile));
-    const double box = KitIcons::boxFor(HubIcon::symbolSize(tile));
-    KitIcons::paint(p, QString::fromLatin1(look.symbol),
-                    QRectF(tileRect.center().x() - box / 2, tileRect.center().y() - box / 2, box, box), Qt::white);
+    HubIcon::paint(p, QString::fromLatin1(look.symbol), look.tint, tile, QPointF(0, (height() - tile) / 2));
     const QFont titleFont = ViewTheme::current().styleFont(KitTextStyle::body);
     const QFont subFont = ViewTheme::current().styleFont(KitTextStyle::footnote);
     const QFontMetricsF tm(titleFont), sm(subFont);
-    const double textLeft = tileRect.right() + 12;
+    const double textLeft = tile + spacing;
     // The check is set in points like the title, so it follows the text scale as the title does.
     const double mark = KitIcons::boxFor(14 * ViewTheme::current().textScale());
-    const double right = width() - 14 - (m_current ? std::max(22.0, mark + 6) : 0);
+    // The texts, the gap, the spacer of at least 8 and, on the current row, the gap and the check.
+    const double right = width() - spacing - 8 - (m_current ? spacing + mark : 0);
     const double block = tm.height() + (m_subtitle ? 2 + sm.height() : 0);
     double y = (height() - block) / 2;
     p.setFont(titleFont);
@@ -152,7 +149,7 @@ void ModeRow::paintEvent(QPaintEvent*)
                    sm.elidedText(*m_subtitle, Qt::ElideRight, right - textLeft));
     }
     if (m_current) {
-        KitIcons::paint(p, QStringLiteral("checkmark"), QRectF(width() - 14 - mark, (height() - mark) / 2, mark, mark),
+        KitIcons::paint(p, QStringLiteral("checkmark"), QRectF(width() - mark, (height() - mark) / 2, mark, mark),
                         qcolor(colors.palette.systemTint()), KitIcons::Weight::semibold);
     }
     if (RowKeys::showsFocus(*this))
@@ -467,7 +464,7 @@ AppearancePage::AppearancePage(ThemePort& theme, TextScaleSetting& textScale, st
     modes->addRow(m_scheduleDivider);
     m_schedule = new QWidget(modes->card());
     auto* times = new QHBoxLayout(m_schedule);
-    times->setContentsMargins(36, 10, 14, 10);
+    times->setContentsMargins(36, 10, 0, 10);
     times->setSpacing(20);
     const auto timeField = [this, times](const QString& label) {
         auto* field = new QHBoxLayout;

@@ -43,6 +43,8 @@ public:
     void setSubtitle(std::optional<QString> subtitle);
     const std::optional<QString>& subtitle() const { return m_subtitle; }
     QSize sizeHint() const override;
+    // Between the tile, the texts, the spacer and the check.
+    static constexpr double spacing = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

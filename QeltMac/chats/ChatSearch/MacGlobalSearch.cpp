@@ -481,7 +481,7 @@ void MacGlobalSearch::rebuild()
         // The failure may be the request's own words.
         text->setTextFormat(Qt::PlainText);
         text->setObjectName(QStringLiteral("errorText"));
-        setTextColor(text, ViewTheme::current().colors().danger);
+        setTextColor(text, SystemColor::red);
         m_results->addWidget(text);
         auto* retry = plainButton(QStringLiteral("Повторить"), m_content, QStringLiteral("retryButton"));
         connect(retry, &QPushButton::clicked, this, [this] { m_messages->searchNow(); });

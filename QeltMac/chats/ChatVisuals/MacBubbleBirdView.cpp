@@ -4,6 +4,7 @@
 #include "ChatVisuals/MacBirdAssets.h"
 #include "ChatVisuals/WallpaperArt.h"
 #include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/KitAccessible.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QMouseEvent>
@@ -61,7 +62,7 @@ MacBubbleBirdView::MacBubbleBirdView(LocalSettingsPort& settings, SparkleClock& 
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     // Decoration only: nothing for assistive technology to announce.
-    setAccessibleName(QString());
+    setAccessibleHidden(this);
     m_wake.setSingleShot(true);
     connect(&m_wake, &QTimer::timeout, this, [this] { refresh(true); });
     m_interaction.setSingleShot(true);

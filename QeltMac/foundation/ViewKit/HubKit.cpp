@@ -276,17 +276,24 @@ HubIcon::HubIcon(const QString& systemImage, const QColor& color, double size, Q
     setFixedSize(side, side);
 }
 
+void HubIcon::paint(QPainter& p, const QString& systemImage, const QColor& color, double size, QPointF at)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const double r = cornerRadius(size);
+    p.drawRoundedRect(QRectF(at, QSizeF(size, size)), r, r);
+    const double box = KitIcons::boxFor(symbolSize(size));
+    KitIcons::paint(p, systemImage, QRectF(at.x() + (size - box) / 2, at.y() + (size - box) / 2, box, box), Qt::white,
+                    KitIcons::Weight::semibold);
+    p.restore();
+}
+
 void HubIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_color);
-    const double r = cornerRadius(m_size);
-    p.drawRoundedRect(QRectF(0, 0, m_size, m_size), r, r);
-    const double box = KitIcons::boxFor(symbolSize(m_size));
-    KitIcons::paint(p, m_systemImage, QRectF((m_size - box) / 2, (m_size - box) / 2, box, box), Qt::white,
-                    KitIcons::Weight::semibold);
+    paint(p, m_systemImage, m_color, m_size, QPointF(0, 0));
 }
 
 QString hubLinkAccessibleValue(const std::optional<QString>& value, int badge)

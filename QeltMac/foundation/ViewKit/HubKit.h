@@ -120,6 +120,8 @@ public:
 
     static double cornerRadius(double size) { return 0.24 * size; }
     static double symbolSize(double size) { return 0.52 * size; }
+    // The tile as it draws itself, with its top left corner at `at`, for rows that paint theirs.
+    static void paint(QPainter& painter, const QString& systemImage, const QColor& color, double size, QPointF at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

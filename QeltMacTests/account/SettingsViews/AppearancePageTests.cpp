@@ -11,6 +11,7 @@
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 #include "Themes/ThemeAPI.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/Toast.h"
@@ -323,7 +324,7 @@ TEST(AppearancePage, TheCurrentModesCheckMarkIsSemibold)
     row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
     const QColor tint = kitColor(ViewTheme::current().colors().palette.systemTint());
     const double mark = KitIcons::boxFor(14);
-    const QRectF box(row.width() - 14 - mark, (row.height() - mark) / 2, mark, mark);
+    const QRectF box(row.width() - mark, (row.height() - mark) / 2, mark, mark);
     const auto alone = [&](KitIcons::Weight weight) {
         QImage image(row.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -338,6 +339,27 @@ TEST(AppearancePage, TheCurrentModesCheckMarkIsSemibold)
     ASSERT_GT(semibold, regular);
     const int shown = tinted(drawn, box.toAlignedRect(), tint);
     EXPECT_LT(std::abs(shown - semibold), std::abs(shown - regular)) << shown << " " << semibold << " " << regular;
+}
+
+// A mode row starts with the kit's 24-point tile at its leading edge, drawn as the kit
+// draws it (its symbol semibold), so the dividers' 36 points end under the title.
+TEST(AppearancePage, AModeRowsTileIsTheKitsTileAtItsLeadingEdge)
+{
+    ModeRow row(ThemeMode::light);
+    row.resize(320, 44);
+    QImage drawn(row.size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    HubIcon icon(QStringLiteral("sun.max.fill"), HubTint::orange(), 24);
+    QImage alone(icon.size(), QImage::Format_ARGB32);
+    alone.fill(Qt::transparent);
+    icon.render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QImage shown = drawn.copy(0, (row.height() - 24) / 2, 24, 24);
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), alone.convertToFormat(QImage::Format_ARGB32));
+    // Nothing of the row is drawn between the tile and the title's start.
+    for (int x = 24; x < 36; ++x)
+        for (int y = 0; y < row.height(); ++y)
+            ASSERT_LT(drawn.pixelColor(x, y).alpha(), 10) << x << "," << y;
 }
 
 // A reader meets each mode row as a button, the mode in force as the selected one; a
@@ -400,7 +422,7 @@ TEST(AppearancePage, TheCurrentModesCheckMarkFollowsTheTextScale)
         QImage drawn(row.size(), QImage::Format_ARGB32);
         drawn.fill(Qt::transparent);
         row.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-        return test::inkedRows(QRect(row.width() - 14 - 40, 0, 40, row.height()),
+        return test::inkedRows(QRect(row.width() - 40, 0, 40, row.height()),
                                [&](int x, int y) { return tinted(drawn, QRect(x, y, 1, 1), tint) > 0; });
     };
     theme.setTextScale(1.0);

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "Appearance/Palette.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/MacGlobalSearch.h"
@@ -20,6 +21,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
+
+#include <functional>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -123,23 +126,24 @@ TEST_F(MacGlobalSearchTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTh
     EXPECT_TRUE(discovery->query().isEmpty());
 }
 
-// The failure and the nothing-found lines keep to the colours of the theme in force.
+// The failure line is in the system red and the nothing-found line in the secondary text
+// colour, each of the theme in force, also after the theme switches.
 TEST_F(MacGlobalSearchTest, TheFailureAndNothingFoundLinesTakeTheNewThemesColours)
 {
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
-    KitColors other = before;
-    other.danger = QColor(0x5a, 0x3c, 0x78);
-    other.textSecondary = QColor(0x3c, 0x78, 0x5a);
+    const KitColors light = KitColors::fromPalette(Palette::lightDefault());
+    const KitColors dark = KitColors::fromPalette(Palette::darkDefault());
     const struct {
         const char* line;
         int status;
         const char* body;
         QString name;
-        QColor KitColors::*role;
-    } cases[] = {{"failure", 500, "{}", u"errorText"_qs, &KitColors::danger},
+        std::function<QColor(const KitColors&, bool dark)> ink;
+    } cases[] = {{"failure", 500, "{}", u"errorText"_qs,
+                  [](const KitColors&, bool dark) { return systemColor(SystemColor::red, dark); }},
                  {"nothing found", 200, R"({"scope": "chat-messages", "items": [], "nextCursor": null})",
-                  u"notFound"_qs, &KitColors::textSecondary}};
+                  u"notFound"_qs, [](const KitColors& colors, bool) { return colors.textSecondary; }}};
     int round = 0;
     for (const auto& c : cases) {
         exchange->answer = [&c](const APIRequest& request) {
@@ -150,11 +154,13 @@ TEST_F(MacGlobalSearchTest, TheFailureAndNothingFoundLinesTakeTheNewThemesColour
         window->field()->clear();
         typeText(window->field(), u"запрос"_qs + QString::number(++round));
         ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(c.name) != nullptr; })) << c.line;
-        theme.setColors(other);
-        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), other.*c.role) << c.line;
+        theme.setColors(light);
+        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), c.ink(light, false)) << c.line;
+        theme.setColors(dark);
+        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), c.ink(dark, true)) << c.line;
         theme.setColors(before);
-        EXPECT_EQ(find<QLabel>(c.name)->palette().color(QPalette::WindowText), before.*c.role) << c.line;
     }
+    EXPECT_NE(systemColor(SystemColor::red, false), light.danger) << "the two reds must differ for the check to hold";
 }
 
 // A failed people search shows nothing in the window, neither its header nor the text it

@@ -9,6 +9,7 @@
 
 #include "WallpaperFixture.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
@@ -120,6 +121,18 @@ TEST(MacBubbleBirdView, ItLandsOnTheBubblesTopEdgeSitsAndFliesOffAtAClick)
     EXPECT_LT(feed.bird->targetFrame().top(), perch.top());
     // The interaction ends a moment after the last event.
     QTRY_VERIFY_WITH_TIMEOUT(!feed.bird->interacting(), 5000);
+}
+
+// Decoration: a reader finds nothing of the bird, even while it sits on a bubble.
+TEST(MacBubbleBirdView, AReaderFindsNothingOfTheBird)
+{
+    BirdOverFeed feed;
+    feed.perch();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(feed.bird);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::NoRole);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_EQ(element->childCount(), 0);
 }
 
 TEST(MacBubbleBirdView, APerchThatMovesUnderABlockedWayOutHidesTheBirdAtOnce)
