@@ -283,6 +283,13 @@ void CallLog::add(const QString& text)
         if (m_ended)
             return;
         m_pending.push_back(Entry{time, text});
+        // A burst runs through the queue a page every 128 lines, and the processor's own
+        // prefetching stops at a page's end, so the first line on each page missed both
+        // the TLB and the cache. Asked for 16 lines ahead: time enough for the walk and the
+        // fetch, and few adds ask in vain for a page not yet mapped (a whole page ahead, a
+        // burst into fresh memory had its slowest adds 2.5x slower).
+        if (const size_t ahead = m_pending.size() + 512 / sizeof(Entry); ahead < m_pending.capacity())
+            __builtin_prefetch(m_pending.data() + ahead, 1);
         wake = m_writerIdle;
         m_writerIdle = false;
     }

@@ -7,7 +7,8 @@
 // tile at its frame deadlines through the event loop, and one painting the tiles due at
 // the screen's refreshes, against the same calls. Also the same feed as a chat pane shows
 // it (the app_ counters): see-through over a wallpaper, with the bubbles' scene layer over
-// it, against the same calls.
+// it, against the same calls. Every ten-second window slices its own bare calls into
+// itself, and each ratio is the median of its windows' own.
 
 #include "ChatDatabaseFixture.h"
 
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <time.h>
 
 namespace {
@@ -322,6 +324,69 @@ int frameChangesBetween(const std::vector<double>& startedAt, double from, doubl
     return changes;
 }
 
+// The bare side of a window of playback: the drawImage calls of the window's frame
+// changes, drawn in slices on a timer while the window runs, so that a burst of load on
+// the machine falls on both sides. The slices run on the thread they measure, so their
+// CPU time is taken out of the window's.
+class BareSlices {
+public:
+    BareSlices(QImage& target, const std::vector<QList<QImage>>& frames, std::vector<double> startedAt,
+               std::function<double()> clock)
+        : m_painter(&target), m_frames(frames), m_startedAt(std::move(startedAt)), m_clock(std::move(clock)),
+          m_from(m_clock()), m_sliced(m_from)
+    {
+        m_timer.setInterval(250);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { drawUntil(m_clock()); });
+    }
+    void start() { m_timer.start(); }
+    // The window's end: the calls still due are drawn by finish().
+    void stop()
+    {
+        m_timer.stop();
+        m_to = m_clock();
+    }
+    // Answers the window's frame changes.
+    int finish()
+    {
+        drawUntil(m_to);
+        m_painter.end();
+        return std::max(1, frameChangesBetween(m_startedAt, m_from, m_to));
+    }
+    double ms() const { return std::max(1e-6, m_ms); }
+
+private:
+    void drawUntil(double until)
+    {
+        const int due = frameChangesBetween(m_startedAt, m_sliced, until);
+        m_sliced = until;
+        const double a = threadCPUms();
+        for (int c = m_drawn; c < m_drawn + due; ++c)
+            for (int i = 0; i < kGifs; ++i)
+                m_painter.drawImage(QPointF(40, 20 + 150 * i), m_frames[std::size_t(i)][c % kFrames]);
+        m_ms += threadCPUms() - a;
+        m_drawn += due;
+    }
+
+    QPainter m_painter;
+    const std::vector<QList<QImage>>& m_frames;
+    std::vector<double> m_startedAt;
+    std::function<double()> m_clock;
+    double m_from;
+    double m_sliced;
+    double m_to = 0;
+    double m_ms = 0;
+    int m_drawn = 0;
+    QTimer m_timer;
+};
+
+// Runs the event loop for the benchmark's ten seconds.
+void runTenSeconds()
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(kSeconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void EightGifsForTenSeconds(benchmark::State& state)
 {
     bench::ChatDatabaseFixture db;
@@ -388,8 +453,8 @@ void EightGifsForTenSeconds(benchmark::State& state)
     ticks.resize(720, 1400);
     ticks.show();
     QCoreApplication::processEvents();
-    std::vector<double> ratios, tightMs, feedMs, bareMs, floorMs, deadlineMs, refreshMs, paintsPerChange, paneRatios, paneMs,
-        panePaints;
+    std::vector<double> ratios, tightMs, feedMs, bareMs, floorMs, deadlineMs, deadlineRatios, refreshMs, refreshRatios,
+        paintsPerChange, paneRatios, paneMs, panePaints;
     for (auto _ : state) {
         // Every cell's playback start is a multiple of its delay before its next change.
         std::vector<double> startedAt;
@@ -400,39 +465,15 @@ void EightGifsForTenSeconds(benchmark::State& state)
         }
         startedAt.resize(kGifs, now);
         counter.paints = 0;
-        // The bare calls run in slices inside the feed's ten seconds, each slice drawing the
-        // frame changes since the last one: a burst of load on the machine falls on both sides.
-        QPainter p(&target);
-        double sliceMs = 0;
-        int drawn = 0;
-        double sliced = options.animationClock();
-        const auto drawChanges = [&](double until) {
-            const int due = frameChangesBetween(startedAt, sliced, until);
-            sliced = until;
-            const double a = threadCPUms();
-            for (int c = drawn; c < drawn + due; ++c)
-                for (int i = 0; i < kGifs; ++i)
-                    p.drawImage(QPointF(40, 20 + 150 * i), frames[std::size_t(i)][c % kFrames]);
-            sliceMs += threadCPUms() - a;
-            drawn += due;
-        };
-        QTimer slices;
-        slices.setInterval(250);
-        QObject::connect(&slices, &QTimer::timeout, [&] { drawChanges(options.animationClock()); });
+        BareSlices slices(target, frames, startedAt, options.animationClock);
         const double cpu0 = threadCPUms();
-        const double t0 = sliced;
         slices.start();
-        QEventLoop loop;
-        QTimer::singleShot(int(kSeconds * 1000), &loop, &QEventLoop::quit);
-        loop.exec();
+        runTenSeconds();
         slices.stop();
-        const double t1 = options.animationClock();
-        const double cpu1 = threadCPUms() - sliceMs;
-        drawChanges(t1);
-        p.end();
-        const int changes = std::max(1, frameChangesBetween(startedAt, t0, t1));
+        const double cpu1 = threadCPUms() - slices.ms();
+        const int changes = slices.finish();
         // The bare side: every slice's calls, as many as the window's frame changes.
-        const double bareCpu = std::max(1e-6, sliceMs);
+        const double bareCpu = slices.ms();
         // The same calls again in one tight loop, their frames warm in the caches: what the
         // feed was measured against before its baseline ran inside the window.
         const double tight0 = threadCPUms();
@@ -452,24 +493,25 @@ void EightGifsForTenSeconds(benchmark::State& state)
         const double cpu5 = threadCPUms();
         floorMs.push_back(cpu5 - cpu4);
 
-        // The same ten seconds at the deadlines, the bare widget's way, the feed still.
+        // The same ten seconds at the deadlines, the bare widget's way, the feed still, and
+        // then at the refreshes: each against the same calls sliced into its own window.
         feed.hide();
         QCoreApplication::processEvents();
-        const double cpu6 = threadCPUms();
-        deadlines.play(true);
-        QEventLoop still;
-        QTimer::singleShot(int(kSeconds * 1000), &still, &QEventLoop::quit);
-        still.exec();
-        deadlines.play(false);
-        deadlineMs.push_back(threadCPUms() - cpu6);
-        // And at the refreshes.
-        const double cpu7 = threadCPUms();
-        ticks.play(true);
-        QEventLoop ticking;
-        QTimer::singleShot(int(kSeconds * 1000), &ticking, &QEventLoop::quit);
-        ticking.exec();
-        ticks.play(false);
-        refreshMs.push_back(threadCPUms() - cpu7);
+        const auto floorWindow = [&](auto& tiles, std::vector<double>& ms, std::vector<double>& floorRatios) {
+            BareSlices own(target, frames, std::vector<double>(kGifs, options.animationClock()), options.animationClock);
+            const double cpu = threadCPUms();
+            tiles.play(true);
+            own.start();
+            runTenSeconds();
+            own.stop();
+            tiles.play(false);
+            const double spent = threadCPUms() - cpu - own.ms();
+            own.finish();
+            ms.push_back(spent);
+            floorRatios.push_back(spent / own.ms());
+        };
+        floorWindow(deadlines, deadlineMs, deadlineRatios);
+        floorWindow(ticks, refreshMs, refreshRatios);
         // The pane's feed for the same ten seconds, the other one hidden.
         pane.show();
         spinUntil([&] { return playingIn(paneFeed); });
@@ -482,18 +524,18 @@ void EightGifsForTenSeconds(benchmark::State& state)
             paneStartedAt.push_back(next ? paneNow + *next : paneNow);
         }
         paneStartedAt.resize(kGifs, paneNow);
+        // Against the same calls for the pane's own frame changes, sliced into its window.
+        BareSlices paneSlices(target, frames, paneStartedAt, options.animationClock);
         const double cpu8 = threadCPUms();
-        const double t8 = options.animationClock();
-        QEventLoop paneLoop;
-        QTimer::singleShot(int(kSeconds * 1000), &paneLoop, &QEventLoop::quit);
-        paneLoop.exec();
-        const double cpu9 = threadCPUms();
-        const int paneChanges = std::max(1, frameChangesBetween(paneStartedAt, t8, options.animationClock()));
+        paneSlices.start();
+        runTenSeconds();
+        paneSlices.stop();
+        const double paneCpu = threadCPUms() - cpu8 - paneSlices.ms();
+        paneSlices.finish();
         paneFeed.viewport()->removeEventFilter(&paneCounter);
         pane.hide();
-        paneMs.push_back(cpu9 - cpu8);
-        // Against the same calls for as many frame changes as the main run's.
-        paneRatios.push_back((cpu9 - cpu8) / bareCpu * changes / paneChanges);
+        paneMs.push_back(paneCpu);
+        paneRatios.push_back(paneCpu / paneSlices.ms());
         panePaints.push_back(paneCounter.paints);
         feed.show();
         spinUntil(playing);
@@ -514,10 +556,10 @@ void EightGifsForTenSeconds(benchmark::State& state)
     state.counters["floor_ratio"] = bench::median(floorMs) / std::max(1e-6, bench::median(bareMs));
     // What painting at frame deadlines alone costs against the same calls.
     state.counters["deadline_floor_cpu_ms"] = bench::median(deadlineMs);
-    state.counters["deadline_floor_ratio"] = bench::median(deadlineMs) / std::max(1e-6, bench::median(bareMs));
+    state.counters["deadline_floor_ratio"] = bench::median(deadlineRatios);
     // What painting at the refreshes alone costs against the same calls.
     state.counters["refresh_floor_cpu_ms"] = bench::median(refreshMs);
-    state.counters["refresh_floor_ratio"] = bench::median(refreshMs) / std::max(1e-6, bench::median(bareMs));
+    state.counters["refresh_floor_ratio"] = bench::median(refreshRatios);
     state.counters["paints_per_change"] = bench::median(paintsPerChange);
     // As a chat pane shows it: over the wallpaper, under the bubbles' layer.
     state.counters["app_feed_cpu_ms"] = bench::median(paneMs);
