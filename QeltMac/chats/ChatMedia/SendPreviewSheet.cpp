@@ -77,9 +77,15 @@ public:
         setText(title);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
-        setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
-        setFixedSize(QFontMetrics(font()).horizontalAdvance(title) + gap + track.width(),
-                     std::max(QFontMetrics(font()).height(), track.height()) + 4);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // The title follows the text scale while the sheet is open; the size follows the title.
+        followTextStyle(this, KitTextStyle::callout);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + gap + track.width(), std::max(metrics.height(), track.height()) + 4};
     }
 
 protected:

@@ -899,6 +899,24 @@ TEST_F(SendPreview, TheQualitySwitchTakesAClickOnItsNameAndTheKeyboard)
     EXPECT_EQ(hd->toolTip(), "Обычное качество");
 }
 
+TEST_F(SendPreview, TheQualitySwitchsTitleFollowsTheTextScaleWhileTheSheetIsOpen)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QAbstractButton* hd = sheet()->hdSwitch();
+    const QSize plain = hd->sizeHint();
+    theme.setTextScale(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(hd->font().pointSizeF(), theme.styleFont(KitTextStyle::callout).pointSizeF());
+    EXPECT_GT(hd->sizeHint().width(), plain.width());
+    EXPECT_GE(hd->sizeHint().width(), QFontMetrics(hd->font()).horizontalAdvance(hd->text()) + 40)
+        << "the track still fits beside the whole title";
+}
+
 TEST_F(SendPreview, AFileOverTheLimitIsWarnedOfButStillSendable)
 {
     const struct {
