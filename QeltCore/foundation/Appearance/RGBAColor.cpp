@@ -67,7 +67,7 @@ std::optional<RGBAColor> RGBAColor::fromHex(QStringView text)
         if (c != u'#')
             digits.append(c);
     }
-    const QString kept = trimmed(digits);
+    const QString kept = trimmedWhitespace(digits);
     QStringView rest = kept;
     QString withAlpha;
     if (rest.size() == 6) {
@@ -152,6 +152,11 @@ RGBAColor RGBAColor::lerp(const RGBAColor& from, const RGBAColor& to, double t)
         return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
     };
     return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a)};
+}
+
+QString trimmedWhitespace(QStringView text)
+{
+    return trimmed(text);
 }
 
 AccentHSL rgbToHSL(double r, double g, double b)

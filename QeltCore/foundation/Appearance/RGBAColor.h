@@ -80,4 +80,8 @@ RGBAColor accentForContrast(const RGBAColor& color, const RGBAColor& background,
 std::optional<AccentHSL> lightnessForContrast(const AccentHSL& hsl, double bound, const RGBAColor& background,
                                               double target);
 
+// The white space that the hex parser and the text-scale setting trim from both ends:
+// the core's shared set, the byte order mark included.
+QString trimmedWhitespace(QStringView text);
+
 } // namespace qelt

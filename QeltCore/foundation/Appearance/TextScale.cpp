@@ -1,6 +1,6 @@
 #include "Appearance/TextScale.h"
 
-#include "Values/Trimming.h"
+#include "Appearance/RGBAColor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -64,7 +64,7 @@ std::optional<TextScale> TextScale::fromStoredValue(const std::optional<QString>
 {
     if (!text)
         return std::nullopt;
-    const QString kept = trimmed(*text);
+    const QString kept = trimmedWhitespace(*text);
     if (kept.isEmpty() || kept.contains(QLatin1Char('x'), Qt::CaseInsensitive))
         return std::nullopt;
     QByteArray bytes = kept.toLatin1();

@@ -114,7 +114,8 @@ protected:
             painter.drawEllipse(QRectF(0, 0, 2 * r, 2 * r));
             paintSpinner(painter, QPointF(r, r), 5, 10, 2, m_picker.m_angle, Qt::white);
         }
-        const double symbol = ProfileAvatarPicker::badgeSymbolSize(r);
+        // The camera is set in the system font, so it grows with the text scale; its padding does not.
+        const double symbol = ProfileAvatarPicker::badgeSymbolSize(r) * ViewTheme::current().textScale();
         const double side = symbol + 2 * ProfileAvatarPicker::badgePadding(r);
         const QRectF badge(2 * r - side, 2 * r - side, side, side);
         painter.setPen(QPen(colors.surface, 2));
@@ -211,7 +212,10 @@ ProfileAvatarPicker::ProfileAvatarPicker(double radius, QWidget* parent) : QAbst
     });
     setUser(std::nullopt);
     // The faint disc is the primary of the theme in force, a theme switched while the profile is open too.
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { showAvatar(m_avatar->input()); });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        showAvatar(m_avatar->input());
+        m_overlay->update();
+    });
 }
 
 double ProfileAvatarPicker::badgeSymbolSize(double radius) { return std::max(0.28 * radius, 12.0); }

@@ -79,7 +79,7 @@ public:
     bool isBusy() const { return m_busy; }
     UserAvatar* avatar() const { return m_avatar; }
     double radius() const { return m_radius; }
-    // The badge's symbol size and padding at a radius.
+    // The badge's symbol size (at a text scale of 1) and padding at a radius.
     static double badgeSymbolSize(double radius);
     static double badgePadding(double radius);
 

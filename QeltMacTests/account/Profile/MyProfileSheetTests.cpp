@@ -1,4 +1,5 @@
 #include "Profile/MyProfileSheet.h"
+#include "Harness/InkHeight.h"
 
 #include "Account/ProfileFixture.h"
 #include "Account/ProfileStore.h"
@@ -512,6 +513,32 @@ TEST_F(MyProfileUploadTest, TheRowsSymbolFollowsTheTextScale)
     theme.setTextScale(1.5);
     EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17 * 1.5));
     EXPECT_EQ(symbol->width(), int(std::ceil(KitIcons::boxFor(17 * 1.5))));
+}
+
+// The camera of the avatar's badge is set in the system font: it grows with the text scale.
+TEST_F(MyProfileUploadTest, TheBadgeCameraFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    session.current = alice();
+    MyProfileView view(context, {});
+    view.show();
+    ProfileAvatarPicker* picker = view.picker();
+    const double r = picker->radius();
+    // The corner that holds the badge at the larger scale.
+    const double largest = ProfileAvatarPicker::badgeSymbolSize(r) * 1.5 + 2 * ProfileAvatarPicker::badgePadding(r);
+    const QRect corner(int(2 * r - largest) - 1, int(2 * r - largest) - 1, int(largest) + 2, int(largest) + 2);
+    const auto cameraInk = [&](double scale) {
+        theme.setTextScale(scale);
+        QCoreApplication::processEvents();
+        const QImage grab = picker->grab().toImage().scaled(picker->size());
+        return test::inkHeight(grab, corner, theme.colors().onPrimary, 40);
+    };
+    const int small = cameraInk(1.0);
+    const int large = cameraInk(1.5);
+    ASSERT_GT(small, 0);
+    EXPECT_NEAR(double(large) / small, 1.5, 0.2);
 }
 
 // The avatar's faint disc takes the primary of a theme switched while the profile is open,
