@@ -340,7 +340,7 @@ void ChatFeedView::prepareLiveRow(const ChatMessage& message)
     // Its picture is drawn on the worker, from a copy of the row of the worker's own; this
     // thread makes the row it shows once the message comes, from the worker's measures,
     // and lays it out now only where the worker does not.
-    const qreal dpr = viewport()->devicePixelRatioF();
+    const qreal dpr = m_paintedDpr;
     const bool aside = m_paintedOnce && m_livePicture.start(message.id, key, in, width, dpr);
     std::shared_ptr<MessageRowLayout> layout;
     if (!aside) {

@@ -28,6 +28,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
     const double vh = viewport()->height();
     const double scrollY = verticalScrollBar()->value();
     const double width = rowWidth();
+    const qreal dpr = viewport()->devicePixelRatioF();
     const auto rowState = [this](const Item& it) {
         MessageRowState state;
         state.highlighted = m_room->highlightOn() && m_room->highlightId() == it.messageId;
@@ -51,8 +52,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 if (!m_paintArea.intersects(row.toAlignedRect().adjusted(-1, -1, 1, 1)))
                     continue;
                 if (const MessageRowLayout* layout = layoutFor(i))
-                    if (const auto cover = layout->opaqueCover(row.topLeft(), rowState(m_items[i]), m_style,
-                                                               viewport()->devicePixelRatioF()))
+                    if (const auto cover = layout->opaqueCover(row.topLeft(), rowState(m_items[i]), m_style, dpr))
                         background -= *cover;
             }
         }
@@ -99,15 +99,14 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                     }
                 const bool animated = m_options.animations && !reported;
                 const std::optional<QRect> cover = animated && !m_options.seeThrough
-                    ? layout->opaqueCover(row.topLeft(), state, m_style, viewport()->devicePixelRatioF())
+                    ? layout->opaqueCover(row.topLeft(), state, m_style, dpr)
                     : std::nullopt;
                 // A frame deadline's repaint inside tiles that set every pixel of their own
                 // copies nothing of the row's picture first.
                 if (!animated
                     || !m_tiles->tilesCoverPaint(p, *layout, row.topLeft(), it.messageId, cover,
                                                  row.toAlignedRect().adjusted(-1, -1, 1, 1)))
-                    layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(),
-                                        m_paintedOnce);
+                    layout->paintCached(p, row.topLeft(), state, m_style, dpr, m_paintedOnce);
                 if (animated)
                     m_tiles->paintAnimations(p, *layout, row.topLeft(), it.messageId, cover);
                 if (const auto selected = m_textSelection.range(it.messageId); selected && layout->textRect()) {
@@ -125,6 +124,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
     paintKeyMark(p);
     m_tiles->endPaint();
     m_paintedOnce = true;
+    m_paintedDpr = dpr;
     // Whatever moved the rows painted them: the scene over them follows. A paint inside the
     // playing tiles alone (a frame deadline's) moved none.
     if (m_overlay && !m_tiles->paintsTilesOnly())

@@ -537,6 +537,10 @@ private:
     // Scrolls whose rows were measured and reported.
     quint64 m_scrollPasses = 0;
     bool m_paintedOnce = false;
+    // The viewport's pixel ratio at its last paint: a live row is drawn ahead at it, where
+    // asking the widget walks to its screen, cold on the frame's way. A row drawn for a
+    // ratio the next paint no longer has is not taken; that paint draws it.
+    qreal m_paintedDpr = 1;
     bool m_animatingToBottom = false;
     QString m_animatingToMessage; // the row a running animation centres, landed on at its end
     void refreshHover();

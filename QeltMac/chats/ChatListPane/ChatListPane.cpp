@@ -601,7 +601,8 @@ void ChatListPane::prepareLiveRow(const ChatSummary& chat)
     const QRect rect = comingRowRect(to);
     if (!rect.intersects(m_list->viewport()->rect()))
         return;
-    m_delegate->prepareRow(chat, rect, m_list->viewport()->devicePixelRatioF());
+    const std::optional<qreal> dpr = static_cast<const ChatRowList*>(m_list)->paintedPixelRatio();
+    m_delegate->prepareRow(chat, rect, dpr ? *dpr : m_list->viewport()->devicePixelRatioF());
 }
 
 QRect ChatListPane::comingRowRect(int row)

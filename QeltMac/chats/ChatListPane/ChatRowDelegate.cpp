@@ -78,6 +78,12 @@ QString ChatRowMetrics::iconSymbol(PreviewIcon icon)
     return {};
 }
 
+void ChatRowList::paintEvent(QPaintEvent* event)
+{
+    m_paintedDpr = viewport()->devicePixelRatioF();
+    QListView::paintEvent(event);
+}
+
 void ChatRowList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&)
 {
     // Not QListView's own, which only schedules that layout.

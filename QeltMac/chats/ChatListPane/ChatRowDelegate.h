@@ -29,6 +29,7 @@
 #include <QtCore/QPersistentModelIndex>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QStyledItemDelegate>
+#include <optional>
 #include <utility>
 
 namespace qelt {
@@ -67,6 +68,11 @@ class ChatRowList final : public QListView {
 public:
     using QListView::QListView;
 
+    // The viewport's pixel ratio at its last paint, none before one: a coming row is drawn
+    // ahead at it, where asking the widget walks to its screen, cold on the frame's way. A
+    // row drawn for a ratio the next paint no longer has is not taken; that paint draws it.
+    std::optional<qreal> paintedPixelRatio() const { return m_paintedDpr; }
+
 Q_SIGNALS:
     // A left click, press and release without a drag: the row pressed, wherever it stands by the
     // release. The list may move it meanwhile (the chat just left takes its draft and moves up),
@@ -74,6 +80,7 @@ Q_SIGNALS:
     void rowClicked(const QModelIndex& index);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     void timerEvent(QTimerEvent* event) override;
     // Pressing a row and holding it opens the row's menu, as the right button does; the
@@ -94,6 +101,7 @@ private:
     bool m_held = false;
     int m_changedFrom = -1;
     int m_changedTo = -1;
+    std::optional<qreal> m_paintedDpr;
 };
 
 // A row's line as it is drawn: laid out whole, or the glyphs of its cut beginning and the
