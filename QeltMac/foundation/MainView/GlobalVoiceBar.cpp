@@ -56,8 +56,12 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     row->setContentsMargins(12, 0, 12, kLine);
     row->setSpacing(12);
 
-    m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), 15, std::nullopt,
+    // Play and close set their symbols in no font: body text's size, at the text scale,
+    // inside their fixed frames.
+    const double symbolSize = KitFonts::baseSize(KitTextStyle::body);
+    m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), symbolSize, std::nullopt,
                             [this] { togglePlayback(); }, this);
+    m_play->setFollowsTextScale(true);
     m_play->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_play);
 
@@ -93,8 +97,9 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
             [this] { m_player.setSpeed(nextSpeed(m_player.speed())); });
     row->addWidget(m_speed);
 
-    m_close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть проигрыватель"), 13, std::nullopt,
-                             [this] { close(); }, this);
+    m_close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть проигрыватель"), symbolSize,
+                             std::nullopt, [this] { close(); }, this);
+    m_close->setFollowsTextScale(true);
     m_close->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_close);
 

@@ -284,6 +284,21 @@ TEST(GlobalVoiceBar, TheMicSymbolGrowsWithTheTextScale)
     EXPECT_GT(after, before * 1.3);
 }
 
+TEST(GlobalVoiceBar, PlayAndCloseSymbolsTakeBodySizeAtTheTextScale)
+{
+    Shown s;
+    s.player.set(playing(5'000, 60'000), fromChat(u"a"_qs));
+    const double scale = ViewTheme::current().textScale();
+    for (const double factor : {1.0, 1.5}) {
+        ViewTheme::current().setTextScale(scale * factor);
+        const double body = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale * factor);
+        EXPECT_DOUBLE_EQ(s.bar.playButton()->symbolBox(), body) << factor;
+        EXPECT_DOUBLE_EQ(s.bar.closeButton()->symbolBox(), body) << factor;
+        EXPECT_EQ(s.bar.playButton()->size(), QSize(GlobalVoiceBar::kButtonSide, GlobalVoiceBar::kButtonSide));
+    }
+    ViewTheme::current().setTextScale(scale);
+}
+
 TEST(GlobalVoiceBar, DurationTextIsMinutesAndTwoDigitSeconds)
 {
     const std::vector<std::pair<std::optional<qint64>, QString>> cases = {
