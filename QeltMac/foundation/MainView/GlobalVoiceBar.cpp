@@ -62,6 +62,8 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), symbolSize, std::nullopt,
                             [this] { togglePlayback(); }, this);
     m_play->setFollowsTextScale(true);
+    // Play and pause are named to screen readers only; the close button alone carries a tip.
+    m_play->setToolTip(QString());
     m_play->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_play);
 
@@ -132,7 +134,6 @@ void GlobalVoiceBar::refresh()
     const bool playing = now->isPlaying;
     m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     const QString playHelp = playing ? QStringLiteral("Пауза") : QStringLiteral("Продолжить");
-    m_play->setToolTip(playHelp);
     m_play->setAccessibleName(playHelp);
     const QString name = m_names ? m_names(origin->senderID, origin->senderName) : origin->senderName;
     m_name->setFullText(name);

@@ -284,6 +284,18 @@ TEST(GlobalVoiceBar, TheMicSymbolGrowsWithTheTextScale)
     EXPECT_GT(after, before * 1.3);
 }
 
+// Play and pause are named to screen readers, without a tip; only close shows one.
+TEST(GlobalVoiceBar, OnlyTheCloseButtonCarriesATip)
+{
+    Shown s;
+    for (const bool isPlaying : {true, false}) {
+        s.player.set(playing(5'000, 60'000, isPlaying), fromChat(u"a"_qs));
+        EXPECT_EQ(s.bar.playButton()->accessibleName(), isPlaying ? u"Пауза"_qs : u"Продолжить"_qs);
+        EXPECT_TRUE(s.bar.playButton()->toolTip().isEmpty()) << isPlaying;
+    }
+    EXPECT_EQ(s.bar.closeButton()->toolTip(), u"Закрыть проигрыватель"_qs);
+}
+
 TEST(GlobalVoiceBar, PlayAndCloseSymbolsTakeBodySizeAtTheTextScale)
 {
     Shown s;
