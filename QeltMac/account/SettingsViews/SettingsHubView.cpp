@@ -76,7 +76,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body));
-        return {metrics.horizontalAdvance(text()) + 24, std::max(32, metrics.height() + 12)};
+        // No padding of its own: the label is at least 32 high and as tall as its text.
+        return {metrics.horizontalAdvance(text()) + 24, std::max(32, metrics.height())};
     }
 
 protected:

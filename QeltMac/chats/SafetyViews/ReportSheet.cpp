@@ -147,7 +147,8 @@ ReportReasonRow::ReportReasonRow(ReportReason reason, int padding, int minHeight
 QSize ReportReasonRow::sizeHint() const
 {
     const QFont font = ViewTheme::current().styleFont(KitTextStyle::body);
-    return {200, std::max(m_minHeight, QFontMetrics(font).height() + 16)};
+    // No padding above or below: at least the row's height, else as tall as its text.
+    return {200, std::max(m_minHeight, QFontMetrics(font).height())};
 }
 
 void ReportReasonRow::setSending(bool sending)

@@ -116,6 +116,12 @@ SectionActionButton::SectionActionButton(const QString& title, const QString& sy
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     if (page)
         page->installEventFilter(this);
+    // The label and its symbol follow the text scale: the pill regrows at its corner.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        updateGeometry();
+        place();
+        update();
+    });
     resize(sizeHint());
     place();
     raise();

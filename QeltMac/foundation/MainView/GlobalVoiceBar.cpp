@@ -56,8 +56,14 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     row->setContentsMargins(12, 0, 12, kLine);
     row->setSpacing(12);
 
-    m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), 15, std::nullopt,
+    // Play and close set their symbols in no font: body text's size, at the text scale,
+    // inside their fixed frames.
+    const double symbolSize = KitFonts::baseSize(KitTextStyle::body);
+    m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), symbolSize, std::nullopt,
                             [this] { togglePlayback(); }, this);
+    m_play->setFollowsTextScale(true);
+    // Play and pause are named to screen readers only; the close button alone carries a tip.
+    m_play->setToolTip(QString());
     m_play->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_play);
 
@@ -93,8 +99,9 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
             [this] { m_player.setSpeed(nextSpeed(m_player.speed())); });
     row->addWidget(m_speed);
 
-    m_close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть проигрыватель"), 13, std::nullopt,
-                             [this] { close(); }, this);
+    m_close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть проигрыватель"), symbolSize,
+                             std::nullopt, [this] { close(); }, this);
+    m_close->setFollowsTextScale(true);
     m_close->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_close);
 
@@ -127,7 +134,6 @@ void GlobalVoiceBar::refresh()
     const bool playing = now->isPlaying;
     m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     const QString playHelp = playing ? QStringLiteral("Пауза") : QStringLiteral("Продолжить");
-    m_play->setToolTip(playHelp);
     m_play->setAccessibleName(playHelp);
     const QString name = m_names ? m_names(origin->senderID, origin->senderName) : origin->senderName;
     m_name->setFullText(name);

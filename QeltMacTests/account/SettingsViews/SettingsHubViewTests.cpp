@@ -544,6 +544,21 @@ TEST_F(HubTest, ALinkNoBrowserOpensSaysSoWithItsAddress)
               QStringLiteral("Не удалось открыть ссылку в браузере. Адрес: https://vamo.example/privacy"));
 }
 
+// The sign-out label is at least 32 high and otherwise as tall as its body text, at any
+// text scale: no padding above or below it.
+TEST_F(HubTest, TheSignOutButtonIsAtLeast32HighAndAsTallAsItsText)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 2.5}) {
+        theme.setTextScale(scale);
+        auto hub = make();
+        const int text = QFontMetrics(theme.styleFont(KitTextStyle::body)).height();
+        EXPECT_EQ(hub->logoutButton()->sizeHint().height(), std::max(32, text)) << scale;
+    }
+    theme.setTextScale(before);
+}
+
 TEST_F(HubTest, SignOutAsksFirstAndStaysDisabledUntilItHasReturned)
 {
     auto hub = make();

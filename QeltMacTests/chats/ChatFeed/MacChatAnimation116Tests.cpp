@@ -11,6 +11,7 @@
 #include "FeedTestSupport.h"
 
 #include "ChatStore/ChatStoreTestSupport.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
 
@@ -434,6 +435,33 @@ TEST_F(ChatAnimationTest, WhatCannotBeShownFailsAndASignOutClearsToThePlaceholde
     source.store = nullptr;
     auto signedOut = shown(m);
     ASSERT_TRUE(waitUntil([&] { return signedOut->failed(); }));
+}
+
+// The warning mark of a failed tile is set in no font: body text's size, growing with the
+// text scale inside the tile's fixed frame.
+TEST_F(ChatAnimationTest, TheFailedTilesWarningMarkGrowsWithTheTextScale)
+{
+    const ChatMessage m = stored();
+    source.fails = true;
+    auto broken = shown(m);
+    ASSERT_TRUE(waitUntil([&] { return broken->failed(); }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto markHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        const FeedStyle style = FeedStyle::from(theme);
+        QImage image(300, 225, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        broken->paint(p, QRectF(0, 0, 300, 225), style, 0);
+        p.end();
+        return test::inkHeight(image, QRect(100, 60, 100, 105), style.colors.textSecondary);
+    };
+    const int plain = markHeight(1.0);
+    const int larger = markHeight(1.5);
+    theme.setTextScale(before);
+    EXPECT_GT(plain, 0);
+    EXPECT_GE(larger, plain * 1.35);
 }
 
 // An animation that arrives for a sign-in that is over (its token renewed meanwhile) is not

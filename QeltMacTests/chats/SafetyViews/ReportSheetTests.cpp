@@ -389,6 +389,22 @@ TEST(SocialReportSheet, SendingOtherSpinsTheSendButton)
 }
 
 // A reason row is a plain row: the pointer coming onto it paints no fill, in either theme.
+// A reason row is padded only at its sides: at least its least height, else as tall as its
+// text, for both sheets' rows and at any text scale.
+TEST(ReportReasonRow, ARowIsAtLeastItsLeastHeightAndOtherwiseAsTallAsItsText)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 3.0})
+        for (const int least : {36, 38}) {
+            theme.setTextScale(scale);
+            ReportReasonRow row(ReportReason::spam, 12, least);
+            const int text = QFontMetrics(theme.styleFont(KitTextStyle::body)).height();
+            EXPECT_EQ(row.sizeHint().height(), std::max(least, text)) << scale << " " << least;
+        }
+    theme.setTextScale(before);
+}
+
 TEST(ReportReasonRow, ThePointerOverARowPaintsNoFill)
 {
     ViewTheme& theme = ViewTheme::current();

@@ -138,6 +138,24 @@ TEST(SectionLayout, ThePillsSymbolFollowsTheTextScale)
     theme.setTextScale(before);
 }
 
+// A change of the text scale while the pill is on its page regrows it and keeps it at the corner.
+TEST(SectionLayout, ThePillFollowsATextScaleChangedWhileItIsShown)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    QWidget page;
+    page.resize(600, 400);
+    SectionActionButton action(QStringLiteral("Создать"), QStringLiteral("plus"), {}, &page);
+    theme.setTextScale(before * 1.6);
+    const double label = QFontMetricsF(theme.styleFont(KitTextStyle::headline)).horizontalAdvance(QStringLiteral("Создать"));
+    const double width = 2 * 18 + KitIcons::boxFor(14 * before * 1.6) + 7 + label;
+    const QRectF pill = action.capsule().translated(action.pos());
+    theme.setTextScale(before);
+    EXPECT_NEAR(pill.width(), width, 1);
+    EXPECT_NEAR(pill.right(), 600 - 20, 1);
+    EXPECT_NEAR(pill.bottom(), 400 - 18, 1);
+}
+
 // Under the capsule lies a soft shadow, black at 0.18 blurred 6 and 3 down: below the pill
 // it fades row by row to nothing at the blur's reach, never past 0.18, and it peeks less
 // above the pill than below it.

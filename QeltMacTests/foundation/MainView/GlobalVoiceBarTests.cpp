@@ -284,6 +284,33 @@ TEST(GlobalVoiceBar, TheMicSymbolGrowsWithTheTextScale)
     EXPECT_GT(after, before * 1.3);
 }
 
+// Play and pause are named to screen readers, without a tip; only close shows one.
+TEST(GlobalVoiceBar, OnlyTheCloseButtonCarriesATip)
+{
+    Shown s;
+    for (const bool isPlaying : {true, false}) {
+        s.player.set(playing(5'000, 60'000, isPlaying), fromChat(u"a"_qs));
+        EXPECT_EQ(s.bar.playButton()->accessibleName(), isPlaying ? u"Пауза"_qs : u"Продолжить"_qs);
+        EXPECT_TRUE(s.bar.playButton()->toolTip().isEmpty()) << isPlaying;
+    }
+    EXPECT_EQ(s.bar.closeButton()->toolTip(), u"Закрыть проигрыватель"_qs);
+}
+
+TEST(GlobalVoiceBar, PlayAndCloseSymbolsTakeBodySizeAtTheTextScale)
+{
+    Shown s;
+    s.player.set(playing(5'000, 60'000), fromChat(u"a"_qs));
+    const double scale = ViewTheme::current().textScale();
+    for (const double factor : {1.0, 1.5}) {
+        ViewTheme::current().setTextScale(scale * factor);
+        const double body = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale * factor);
+        EXPECT_DOUBLE_EQ(s.bar.playButton()->symbolBox(), body) << factor;
+        EXPECT_DOUBLE_EQ(s.bar.closeButton()->symbolBox(), body) << factor;
+        EXPECT_EQ(s.bar.playButton()->size(), QSize(GlobalVoiceBar::kButtonSide, GlobalVoiceBar::kButtonSide));
+    }
+    ViewTheme::current().setTextScale(scale);
+}
+
 TEST(GlobalVoiceBar, DurationTextIsMinutesAndTwoDigitSeconds)
 {
     const std::vector<std::pair<std::optional<qint64>, QString>> cases = {
