@@ -75,6 +75,19 @@ QString countText(qint64 count)
     return QString::number(std::max<qint64>(0, count));
 }
 
+// The pills' and the views' glyph is set in their row's body font: it grows with the count
+// beside it.
+double countGlyphSide()
+{
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+}
+
+// Left of the count: the glyph and the row's 6 points.
+int countGlyphAdvance()
+{
+    return int(std::ceil(countGlyphSide())) + 6;
+}
+
 } // namespace
 
 // The header's author: avatar, name line and the time left, as one button.
@@ -160,7 +173,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-        return {12 + 18 + 6 + metrics.horizontalAdvance(text()) + 12, 32};
+        return {12 + countGlyphAdvance() + metrics.horizontalAdvance(text()) + 12, 32};
     }
 
 protected:
@@ -174,10 +187,13 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        KitIcons::paint(painter, m_symbol, QRectF(12, 7, 18, 18), m_tint);
+        const double side = countGlyphSide();
+        KitIcons::paint(painter, m_symbol, QRectF(12, (height() - side) / 2, side, side), m_tint,
+                        KitIcons::Weight::semibold);
         painter.setPen(Qt::white);
         painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-        painter.drawText(QRect(36, 0, width() - 36, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        const int textLeft = 12 + countGlyphAdvance();
+        painter.drawText(QRect(textLeft, 0, width() - textLeft, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
 private:
@@ -472,7 +488,7 @@ void StatusViewerView::layoutChildren()
     const QSize comments = m_comments->sizeHint();
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     const QString views = countText(m_model.currentItem() ? m_model.currentItem()->views : 0);
-    const int viewsWidth = showsViews() ? 22 + 24 + metrics.horizontalAdvance(views) : 0;
+    const int viewsWidth = showsViews() ? 22 + countGlyphAdvance() + metrics.horizontalAdvance(views) : 0;
     const int rowWidth = like.width() + 22 + comments.width() + viewsWidth;
     const int rowY = h - bottomBottomInset - pillHeight;
     int x = (w - rowWidth) / 2;
@@ -750,7 +766,8 @@ QRect StatusViewerView::viewsRect() const
         return {};
     const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
     const QRect like = m_like->geometry();
-    return QRect(m_comments->geometry().right() + 22, like.top(), 24 + metrics.horizontalAdvance(countText(item->views)),
+    return QRect(m_comments->geometry().right() + 22, like.top(),
+                 countGlyphAdvance() + metrics.horizontalAdvance(countText(item->views)),
                  like.height());
 }
 
@@ -778,10 +795,12 @@ void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)
     const QRect likeRect = m_like->geometry().translated(-offset);
     const QRect commentsRect = m_comments->geometry().translated(-offset);
     const int x = commentsRect.right() + 22;
-    KitIcons::paint(painter, QStringLiteral("eye"), QRectF(x, likeRect.top() + 7, 18, 18), views);
+    const double side = countGlyphSide();
+    KitIcons::paint(painter, QStringLiteral("eye"), QRectF(x, likeRect.top() + (likeRect.height() - side) / 2, side, side),
+                    views, KitIcons::Weight::semibold);
     painter.setPen(views);
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-    painter.drawText(QRect(x + 24, likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(x + countGlyphAdvance(), likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      countText(item->views));
 }
 

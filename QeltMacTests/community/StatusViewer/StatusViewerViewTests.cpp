@@ -402,6 +402,29 @@ TEST_F(StatusViewerViewTest, ThePillsTakeTheirSizeAgainWhenTheTextScaleChanges)
     EXPECT_EQ(pill.size(), QSize(hint.width(), 32));
 }
 
+// The pills' glyph is set in their body font: it grows with the text scale as the count does.
+TEST_F(StatusViewerViewTest, ThePillsGlyphGrowsWithTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    // The light rows left of the count, where the outlined heart stands on the dim capsule.
+    const auto glyphHeight = [&] {
+        QCoreApplication::processEvents();
+        const QImage shot = view->grab().toImage();
+        const QRect pill = view->likePill()->geometry();
+        const int side = int(std::ceil(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * theme.textScale())));
+        return test::inkedRows(QRect(pill.left() + 12, pill.top(), side, pill.height()),
+                               [&](int x, int y) { return shot.pixelColor(x, y).lightness() > 150; });
+    };
+    theme.setTextScale(1.0);
+    const int base = glyphHeight();
+    theme.setTextScale(1.5);
+    const int grown = glyphHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_GE(grown, base * 1.3) << base << " -> " << grown;
+}
+
 // At a large text scale the header's row grows to hold the name over the time left, so
 // neither is cut, and the round buttons stay centred on it.
 TEST_F(StatusViewerViewTest, TheHeaderRowGrowsWithTheTextScale)
