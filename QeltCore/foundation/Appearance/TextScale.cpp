@@ -40,7 +40,7 @@ const QStringList& TextScale::labels()
     return all;
 }
 
-const std::array<TextScale, 5>& TextScale::allCases()
+const std::array<TextScale, 5>& TextScale::all()
 {
     static const std::array<TextScale, 5> all{
         TextScale{0.9}, TextScale{1.0}, TextScale{1.15}, TextScale{1.3}, TextScale{1.5}};

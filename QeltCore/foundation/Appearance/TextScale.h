@@ -18,7 +18,7 @@ struct TextScale {
 
     static const std::array<double, 5>& values();
     static const QStringList& labels();
-    static const std::array<TextScale, 5>& allCases();
+    static const std::array<TextScale, 5>& all();
     // 1.0.
     static TextScale defaultValue() { return TextScale{1.0}; }
     // The step closest to the value; on a tie the larger step, and for a value that is

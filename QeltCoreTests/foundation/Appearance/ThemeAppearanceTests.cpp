@@ -45,7 +45,7 @@ TEST(TextScale, ReadsTheFiveStepsFromTheirStoredText)
             EXPECT_EQ(scale->value, *c.expected);
         }
     }
-    for (const TextScale& step : TextScale::allCases())
+    for (const TextScale& step : TextScale::all())
         EXPECT_EQ(TextScale::fromStoredValue(step.storedValue()), step);
 }
 

@@ -41,9 +41,15 @@ DirectAudioStage::DirectAudioStage(Values values, QWidget* parent) : QWidget(par
     m_dim->setEnabled(m_values.dim);
     setGraphicsEffect(m_dim);
     m_mutedText = new QWidget(this);
+    m_mutedText->setObjectName(QStringLiteral("peerMutedPill"));
     setAccessibleLeaf(m_mutedText, QAccessible::StaticText);
     m_mutedText->setAccessibleName(CallUI::Chrome::peerMutedLine);
     m_mutedText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The pill's text follows the text scale, and with it the pill and the avatar above it.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        arrange();
+        update();
+    });
     arrange();
 }
 

@@ -463,7 +463,8 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), held ? systemColor(SystemColor::orange)
                                   : withOpacity(systemColor(SystemColor::green), 0.8));
     painter.fillRect(m_return->geometry(), held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
-    const double box = KitIcons::boxFor(16 * ViewTheme::current().textScale());
+    // The microphone and hang-up symbols have no font of their own: body text's size.
+    const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
     auto icon = [&](QAbstractButton* button, const QString& symbol, const QColor& color) {
         const QRectF at = button->geometry();
         KitIcons::paint(painter, symbol,

@@ -260,8 +260,11 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
         painter.setPen(QPen(border, selected ? 2 : 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(line, 10, 10);
+        // A 16-point symbol, whatever the text scale, centred in its column.
+        const double mark = KitIcons::boxFor(markSide);
         KitIcons::paint(painter, selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                        QRectF(o.line.left() + rowPadX, o.line.center().y() - markSide / 2.0 + 0.5, markSide, markSide),
+                        QRectF(o.line.left() + rowPadX + (markSide - mark) / 2, o.line.center().y() - mark / 2 + 0.5,
+                               mark, mark),
                         selected ? colors.primary : colors.textSecondary);
         painter.setPen(colors.text);
         painter.setFont(f.body);

@@ -3,9 +3,11 @@
 #include "../../foundation/ViewKit/SymbolWeight.h"
 
 #include "CallScreen/CallSymbolButton.h"
+#include "ViewKit/ViewTheme.h"
 
 #include "api/media_stream_interface.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
@@ -258,4 +260,25 @@ TEST(DirectAudioStage, SizesTheAvatarToTheWindowAndDims)
     ASSERT_FALSE(pill.isEmpty());
     EXPECT_GT(pill.top(), stage.avatarRect().bottom());
     EXPECT_LT(pill.bottom(), 720 - 200) << "all above the bottom inset";
+}
+
+// A text scale changed while the muted pill shows moves the pill and the avatar with the
+// pill's new height, the pill's element for screen readers included.
+TEST(DirectAudioStage, ThePillFollowsATextScaleChangedWhileShown)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    DirectAudioStage stage({QStringLiteral("Мама"), std::nullopt, false, false, true, 0});
+    stage.resize(480, 720);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    const auto* pill = stage.findChild<QWidget*>(QStringLiteral("peerMutedPill"));
+    ASSERT_TRUE(pill);
+    const QRect small = stage.pillRect();
+    ASSERT_EQ(pill->geometry(), small);
+    theme.setTextScale(1.5);
+    EXPECT_GT(stage.pillRect().height(), small.height());
+    EXPECT_EQ(pill->geometry(), stage.pillRect());
 }

@@ -11,13 +11,17 @@
 #include "ViewKit/ViewTheme.h"
 
 #include "Harness/InkHeight.h"
+#include "ViewKit/KitIcons.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -273,6 +277,43 @@ TEST(CallReturnBar, TheBarsColoursAreTheSystemColoursOfTheThemeInForce)
         EXPECT_TRUE(hangUpFound) << c.name;
     }
     theme.setColors(before);
+}
+
+// The hang-up symbol has no font of its own: it is drawn at body text's size, as the kit
+// draws that symbol for a body text.
+TEST(CallReturnBar, TheHangUpSymbolIsAtBodyTextsSize)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
+    state.setActive(true);
+    state.setRoomId(QStringLiteral("dm-1"));
+    state.setMinimized(true);
+    bar.resize(600, bar.sizeHint().height());
+    const QColor red = systemColor(SystemColor::red);
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        bar.render(&image, {}, {}, QWidget::DrawChildren);
+        const int drawn = inkHeight(image, bar.endButton()->geometry(), red, 40);
+        const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        QImage alone(int(std::ceil(box)) + 4, int(std::ceil(box)) + 4, QImage::Format_ARGB32);
+        alone.fill(Qt::black);
+        {
+            QPainter painter(&alone);
+            painter.setRenderHint(QPainter::Antialiasing);
+            KitIcons::paint(painter, QStringLiteral("phone.down.fill"), QRectF(2, 2, box, box), red);
+        }
+        const int expected = inkHeight(alone, alone.rect(), red, 40);
+        ASSERT_GT(expected, 0);
+        EXPECT_LE(std::abs(drawn - expected), 1) << "at " << scale << ": " << drawn << " against " << expected;
+    }
 }
 
 namespace {

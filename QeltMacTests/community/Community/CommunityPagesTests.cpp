@@ -1443,6 +1443,45 @@ TEST(PollCardModelTest, TheLabelSymbolsGrowWithTheTextScale)
     EXPECT_GT(lockAfter, lockBefore * 1.3);
 }
 
+// An option's mark is the system's 16-point symbol, the same at any text scale.
+TEST(PollCardModelTest, AnOptionsMarkIsASixteenPointSymbolAtAnyTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    Poll poll;
+    poll.id = QStringLiteral("p1");
+    poll.question = QStringLiteral("Куда поедем?");
+    poll.options = {PollOption{QStringLiteral("o1"), QStringLiteral("На дачу"), 0, std::nullopt}};
+    PollCardModel model;
+    model.setPolls({poll});
+    const QColor ink = theme.colors().textSecondary;
+    const double box = KitIcons::boxFor(16);
+    QImage alone(int(std::ceil(box)) + 4, int(std::ceil(box)) + 4, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, QStringLiteral("circle"), QRectF(2, 2, box, box), ink);
+    }
+    const int expected = test::inkHeight(alone, alone.rect(), ink, 60);
+    ASSERT_GT(expected, 0);
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        const CardLayout layout = model.layout(0, 420);
+        const CardZone* row = layout.zone(PollCardModel::optionZone(QStringLiteral("o1")));
+        ASSERT_NE(row, nullptr);
+        QImage drawn(420, layout.height, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        model.paint(0, painter, QRect(0, 0, 420, layout.height), layout, CardPaintState());
+        painter.end();
+        // The mark's column: 12 in from the row's edge, before the text.
+        const QRect column(row->rect.left() + 8, row->rect.top() + 2, 24, row->rect.height() - 4);
+        EXPECT_LE(std::abs(test::inkHeight(drawn, column, ink, 60) - expected), 1) << "at " << scale;
+    }
+}
+
 // A card's painted menu button is the section's menu button: hovered, its plate is a square
 // rounded by 7 (filled near its corners, where a disc would leave them empty), and its
 // ellipsis the same semibold one.
