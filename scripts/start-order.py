@@ -77,10 +77,22 @@ def linked_names(program, names):
     return list(linked)
 
 
+# A start warms the newest chats' messages again when its stored copy is older than this (the
+# inbox prefetch's freshness, a minute). A start right after another finds them fresh and never
+# runs the fetch and its writes, which every start a minute or more later runs in its first
+# seconds: without them in the order their code lay scattered over the text (about 2 MiB more
+# resident 10 s after the list). Both starts are profiled: what every start runs comes first, then
+# what the later start adds, so that a start that fetches nothing finds its code as dense as before.
+WARMED_FOR_SECONDS = 65
+# Under callgrind the program runs many times slower: the ten seconds after the list cover
+# only a small part of what they cover natively.
+PROFILED_IDLE_SECONDS = 4 * bench.LIST_IDLE_SECONDS
+
+
 def profiled(program, env, until, profile):
     command = ["valgrind", "--tool=callgrind", "--demangle=no", f"--callgrind-out-file={profile}", program]
     child, _ = bench.launch(command, env, limit=300, until=until)
-    time.sleep(bench.LIST_IDLE_SECONDS)
+    time.sleep(PROFILED_IDLE_SECONDS)
     bench.stop(child)
     return functions(profile, program)
 
@@ -94,11 +106,13 @@ def main():
         profile = os.path.join(os.environ["HOME"], "callgrind.out")
         signed_out = profiled(program, env, bench.painted, profile)
         bench.sign_in(port, env)
+        again = profiled(program, env, bench.list_painted, profile)
+        time.sleep(WARMED_FOR_SECONDS)
         signed_in = profiled(program, env, bench.list_painted, profile)
     finally:
         server.stdin.close()
         bench.stop(server)
-    names = linked_names(program, list(dict.fromkeys(signed_in + signed_out)))
+    names = linked_names(program, list(dict.fromkeys(again + signed_in + signed_out)))
     if len(signed_in) < 1000:
         sys.exit(f"the profile saw only {len(signed_in)} of the program's functions run")
     # The static initialisers run before main and never again: laid together between two marks,
