@@ -14,8 +14,9 @@ spec.loader.exec_module(bench)
 
 HEADER = """\
 # The functions the program runs at a start, to the painted chat list and the ten seconds after
-# it, then those a start to the sign-in adds: the linker lays them together at the front of the
-# text. Written by scripts/start-order from a profiled start; a function it does not name keeps
+# it, then those a start a minute after the last adds (the inbox warm-up's fetch and writes), then
+# those a start to the sign-in adds: the linker lays them together at the front of the text.
+# Written by scripts/start-order from a profiled start; a function it does not name keeps
 # the linker's place, so a list older than the code costs only memory, never a fault. The static
 # initialisers come first, between two marks. Last, the embedded files' bytes: laid at the front
 # of the read-only data, those a start never opens stay on the disk.
@@ -77,6 +78,15 @@ def linked_names(program, names):
     return list(linked)
 
 
+# A start warms the newest chats' messages again when its stored copy is older than this (the
+# inbox prefetch's freshness, a minute). A start right after another finds them fresh and never
+# runs the fetch and its writes, which every start a minute or more later runs in its first
+# seconds: without them in the order their code lay scattered over the text (about 2 MiB more
+# resident 10 s after the list). Both starts are profiled: what every start runs comes first, then
+# what the later start adds, so that a start that fetches nothing finds its code as dense as before.
+WARMED_FOR_SECONDS = 65
+
+
 def profiled(program, env, until, profile):
     command = ["valgrind", "--tool=callgrind", "--demangle=no", f"--callgrind-out-file={profile}", program]
     child, _ = bench.launch(command, env, limit=300, until=until)
@@ -94,11 +104,13 @@ def main():
         profile = os.path.join(os.environ["HOME"], "callgrind.out")
         signed_out = profiled(program, env, bench.painted, profile)
         bench.sign_in(port, env)
+        right_after = profiled(program, env, bench.list_painted, profile)
+        time.sleep(WARMED_FOR_SECONDS)
         signed_in = profiled(program, env, bench.list_painted, profile)
     finally:
         server.stdin.close()
         bench.stop(server)
-    names = linked_names(program, list(dict.fromkeys(signed_in + signed_out)))
+    names = linked_names(program, list(dict.fromkeys(right_after + signed_in + signed_out)))
     if len(signed_in) < 1000:
         sys.exit(f"the profile saw only {len(signed_in)} of the program's functions run")
     # The static initialisers run before main and never again: laid together between two marks,

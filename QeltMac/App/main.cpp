@@ -28,8 +28,10 @@ int main(int argc, char** argv)
 #if defined(__GLIBC__)
     // glibc gives each new thread that meets a busy arena an arena of its own, up to eight a
     // core: the start's thirty threads held thirty-four, each keeping what its thread freed
-    // (about 2 MiB in all 10 s after a signed-in start). Four serve threads that mostly wait.
-    mallopt(M_ARENA_MAX, 4);
+    // (about 2 MiB in all 10 s after a signed-in start). Two serve threads that mostly wait: with
+    // four, each worker arena kept its own scattered holes (0.3 MiB more 10 s after a signed-in
+    // start), and the start took no longer with two.
+    mallopt(M_ARENA_MAX, 2);
     // glibc raises the size from which an arena's free top is handed back to twice the largest
     // block it unmapped, megabytes after the start's large answers: the worker arenas then kept
     // their freed tops (more than 1 MiB 10 s after a signed-in start). Fixed at its default.
