@@ -1,3 +1,4 @@
+#include "Harness/InkHeight.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -292,6 +293,27 @@ TEST(FormField, TakesAnyEditorIntoItsBox)
     EXPECT_EQ(editor->parentWidget(), field.box());
     field.setError(QStringLiteral("Укажите год"));
     EXPECT_TRUE(field.errorLabel()->isVisible());
+    EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
+}
+
+// The symbol has no font of its own: it takes body text's size, so it grows with the text.
+TEST(FormField, ItsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    FormField field(QStringLiteral("Пароль"), QStringLiteral("lock"), new QLineEdit);
+    field.resize(300, field.sizeHint().height());
+    field.show();
+    const auto symbolHeight = [&] {
+        QCoreApplication::processEvents();
+        const QImage box = field.box()->grab().toImage();
+        return test::inkHeight(box, QRect(10, 0, 18, box.height()), theme.colors().textSecondary);
+    };
+    const int plain = symbolHeight();
+    theme.setTextScale(1.5);
+    const int large = symbolHeight();
+    theme.setTextScale(1.0);
+    EXPECT_GT(plain, 8);
+    EXPECT_GE(large, plain * 1.3);
     EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
 }
 
