@@ -39,7 +39,7 @@ void InputBox::paintEvent(QPaintEvent*)
     if (m_symbol) {
         // Body text's size, at the text scale; centred on the 18-point slot, which a large
         // scale overflows.
-        const double side = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::body).pointSizeF());
+        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
         KitIcons::paint(painter, *m_symbol, QRectF(10 + (18 - side) / 2, (height() - side) / 2, side, side),
                         colors.textSecondary);
     }

@@ -1,8 +1,10 @@
 #include "Harness/InkHeight.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -13,6 +15,8 @@
 #include <QtWidgets/QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qelt {
 
@@ -312,7 +316,18 @@ TEST(FormField, ItsSymbolFollowsTheTextScale)
     theme.setTextScale(1.5);
     const int large = symbolHeight();
     theme.setTextScale(1.0);
-    EXPECT_GT(plain, 8);
+    // At the plain scale it is as high as the symbol set at body text's size.
+    const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
+    // Drawn as the box draws it: smoothed, on its fill, at the same offset within a pixel.
+    const double top = (FormField::kBoxHeight - side) / 2;
+    QImage alone(int(std::ceil(side)) + 2, int(std::ceil(side)) + 2, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(theme.colors().surface);
+    QPainter painter(&alone);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KitIcons::paint(painter, QStringLiteral("lock"), QRectF(1, 1 + top - std::floor(top), side, side),
+                    theme.colors().textSecondary);
+    painter.end();
+    EXPECT_NEAR(plain, test::inkHeight(alone, alone.rect(), theme.colors().textSecondary), 1);
     EXPECT_GE(large, plain * 1.3);
     EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
 }
