@@ -430,7 +430,10 @@ void ShareThumbnail::paintEvent(QPaintEvent*)
             const QString symbol = name == u"Файл" ? QStringLiteral("doc.fill")
                 : name == u"Фото"                  ? QStringLiteral("photo")
                                                    : QStringLiteral("text.bubble");
-            KitIcons::paint(p, symbol, box.adjusted(12, 12, -12, -12), c.textSecondary);
+            // No font of its own: body text's size, at the text scale.
+            const double glyph = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+            KitIcons::paint(p, symbol, QRectF(box.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+                            c.textSecondary);
         }
     }
     if (const std::optional<int> count = badge()) {

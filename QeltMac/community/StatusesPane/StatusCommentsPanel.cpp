@@ -366,8 +366,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
     header->setFixedHeight(48);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(14, 0, 14, 0);
-    auto* title = new QLabel(StatusTexts::comments, header);
-    title->setFont(styled(KitTextStyle::headline));
+    auto* title = kitLabel(StatusTexts::comments, KitTextStyle::headline, std::nullopt, colors.text, header);
     headerRow->addWidget(title);
     headerRow->addStretch(1);
     QPointer<StatusCommentsPanel> self(this);
@@ -389,7 +388,7 @@ StatusCommentsPanel::StatusCommentsPanel(StatusThread& store, std::optional<QStr
     m_empty = new QLabel(StatusTexts::noComments, m_content);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setFont(styled(KitTextStyle::body));
+    followTextStyle(m_empty, KitTextStyle::body);
     setTextColor(m_empty, colors.textSecondary);
     m_list = new StatusCommentList(*this, m_content);
     m_content->addWidget(loading);

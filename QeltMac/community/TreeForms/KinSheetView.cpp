@@ -63,8 +63,14 @@ QColor KinRelationChip::tint() const { return argb(KinStyle::editorTint(gender(m
 QSize KinRelationChip::sizeHint() const
 {
     const QFontMetricsF metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Bold));
-    return {int(std::ceil(metrics.horizontalAdvance(text()) + 24 + KitIcons::boxFor(14) + 5)),
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + 24 + markSide() + 5)),
             std::max(kMinHeight, int(std::ceil(metrics.height())) + 10)};
+}
+
+double KinRelationChip::markSide()
+{
+    // The checkmark has no font of its own: body text's size, at the text scale.
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
 }
 
 QSize KinRelationChip::minimumSizeHint() const { return {60, sizeHint().height()}; }
@@ -92,7 +98,7 @@ void KinRelationChip::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(theme.colors().text);
     const QFontMetricsF metrics(font);
-    const double mark = KitIcons::boxFor(14);
+    const double mark = markSide();
     const double room = width() - 24 - (selected ? mark + 5 : 0);
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, room);
     const double textWidth = metrics.horizontalAdvance(shown);

@@ -45,6 +45,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static double markSide();
+
     KinRelation m_relation;
 };
 

@@ -37,7 +37,9 @@ void InputBox::paintEvent(QPaintEvent*)
     painter.setPen(QPen(m_error && m_error->has_value() ? colors.danger : colors.inputBorder, 1));
     painter.drawPath(path);
     if (m_symbol) {
-        const double side = KitIcons::boxFor(14);
+        // Body text's size, at the text scale; centred on the 18-point slot, which a large
+        // scale overflows.
+        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
         KitIcons::paint(painter, *m_symbol, QRectF(10 + (18 - side) / 2, (height() - side) / 2, side, side),
                         colors.textSecondary);
     }

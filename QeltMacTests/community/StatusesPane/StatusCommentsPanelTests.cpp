@@ -122,6 +122,28 @@ TEST_F(StatusCommentsPanelTest, ThePanelsSymbolsKeepTheirSizeAtEveryTextScale)
     EXPECT_DOUBLE_EQ(largeDiscussionPlane, 1.5 * discussionPlane);
 }
 
+// The header's title and the empty text take a text size changed while the panel is open.
+TEST_F(StatusCommentsPanelTest, TheTitleAndTheEmptyTextFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    makePanel();
+    QLabel* title = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == StatusTexts::comments)
+            title = label;
+    ASSERT_TRUE(title);
+    theme.setTextScale(1.5);
+    const QFont headline = theme.styleFont(KitTextStyle::headline), body = theme.styleFont(KitTextStyle::body);
+    const QFont titleFont = title->font(), emptyFont = panel->emptyLabel()->font();
+    theme.setTextScale(before);
+    EXPECT_DOUBLE_EQ(titleFont.pointSizeF(), headline.pointSizeF());
+    EXPECT_EQ(titleFont.weight(), headline.weight());
+    EXPECT_DOUBLE_EQ(emptyFont.pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.colors().text);
+}
+
 // The empty text stays in the secondary colour of the theme in force.
 TEST_F(StatusCommentsPanelTest, TheEmptyTextTakesTheNewThemesSecondaryColour)
 {

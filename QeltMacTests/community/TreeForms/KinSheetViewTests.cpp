@@ -310,6 +310,32 @@ TEST_F(KinSheetViewTest, AMatchRowShowsALongNameWholeOnMoreLines)
 }
 
 // A found account's symbol is set in points like its name: its ink grows with the text scale.
+// The chosen relation's checkmark has no font of its own: it grows with the text, as its label does.
+TEST_F(KinSheetViewTest, AChosenRelationsCheckmarkFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    KinRelationChip chip(KinRelation::father);
+    chip.setChecked(true);
+    // The rows that the tint takes right of the label, inside the stroked edge.
+    const auto markHeight = [&] {
+        chip.resize(220, chip.sizeHint().height());
+        const QFontMetricsF label(theme.styleFont(KitTextStyle::body, QFont::Bold));
+        QImage drawn(chip.size(), QImage::Format_ARGB32);
+        drawn.fill(theme.colors().background);
+        chip.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        const int left = int(std::ceil(12 + label.horizontalAdvance(chip.text()) + 2));
+        return test::inkHeight(drawn, QRect(left, 3, chip.width() - left - 4, chip.height() - 6), chip.tint());
+    };
+    theme.setTextScale(1.0);
+    const int base = markHeight();
+    theme.setTextScale(1.5);
+    const int grown = markHeight();
+    theme.setTextScale(before);
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+}
+
 TEST_F(KinSheetViewTest, AMatchRowsSymbolFollowsTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();

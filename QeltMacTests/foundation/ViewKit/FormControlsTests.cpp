@@ -1,7 +1,10 @@
+#include "Harness/InkHeight.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -12,6 +15,8 @@
 #include <QtWidgets/QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qelt {
 
@@ -292,6 +297,38 @@ TEST(FormField, TakesAnyEditorIntoItsBox)
     EXPECT_EQ(editor->parentWidget(), field.box());
     field.setError(QStringLiteral("Укажите год"));
     EXPECT_TRUE(field.errorLabel()->isVisible());
+    EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
+}
+
+// The symbol has no font of its own: it takes body text's size, so it grows with the text.
+TEST(FormField, ItsSymbolFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    FormField field(QStringLiteral("Пароль"), QStringLiteral("lock"), new QLineEdit);
+    field.resize(300, field.sizeHint().height());
+    field.show();
+    const auto symbolHeight = [&] {
+        QCoreApplication::processEvents();
+        const QImage box = field.box()->grab().toImage();
+        return test::inkHeight(box, QRect(10, 0, 18, box.height()), theme.colors().textSecondary);
+    };
+    const int plain = symbolHeight();
+    theme.setTextScale(1.5);
+    const int large = symbolHeight();
+    theme.setTextScale(1.0);
+    // At the plain scale it is as high as the symbol set at body text's size.
+    const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
+    // Drawn as the box draws it: smoothed, on its fill, at the same offset within a pixel.
+    const double top = (FormField::kBoxHeight - side) / 2;
+    QImage alone(int(std::ceil(side)) + 2, int(std::ceil(side)) + 2, QImage::Format_ARGB32_Premultiplied);
+    alone.fill(theme.colors().surface);
+    QPainter painter(&alone);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KitIcons::paint(painter, QStringLiteral("lock"), QRectF(1, 1 + top - std::floor(top), side, side),
+                    theme.colors().textSecondary);
+    painter.end();
+    EXPECT_NEAR(plain, test::inkHeight(alone, alone.rect(), theme.colors().textSecondary), 1);
+    EXPECT_GE(large, plain * 1.3);
     EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
 }
 

@@ -310,6 +310,16 @@ int inkExtent(const QImage& image)
     return right < 0 ? 0 : std::max(right - left, bottom - top) + 1;
 }
 
+// How many pixels of an image are mostly opaque: a symbol's inked area.
+int inkArea(const QImage& image)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+    return inked;
+}
+
 // The extent of a system symbol set in a font of `points`, as the kit draws one.
 int symbolExtent(const QString& symbol, double points)
 {
@@ -561,6 +571,38 @@ TEST(ShareThumbnail, ShowsThePictureOfTheFirstItemOrItsPlaceholder)
     // A file the decoder cannot read gives the placeholder of its kind.
     EXPECT_TRUE(ShareThumbnail::loadThumbnail(ShareIncoming{dir.filePath(QStringLiteral("none")), {}, {}, ShareKind::image, 1}).isNull());
     EXPECT_TRUE(ShareThumbnail::loadThumbnail(std::nullopt).isNull());
+}
+
+// The placeholder symbol has no font of its own: it is body text's size, for each kind.
+TEST(ShareThumbnail, ThePlaceholderSymbolIsBodyTextsSize)
+{
+    const struct {
+        std::vector<ShareIncoming> items;
+        QString symbol;
+    } cases[] = {
+        {{}, QStringLiteral("text.bubble")},
+        {{ShareIncoming{QStringLiteral("/none/a.pdf"), {}, {}, ShareKind::file, 1}}, QStringLiteral("doc.fill")},
+    };
+    for (const auto& c : cases) {
+        ShareThumbnail thumbnail([] { return false; });
+        thumbnail.show(c.items, false);
+        QCoreApplication::processEvents();
+        QImage drawn(thumbnail.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        thumbnail.render(&drawn, {}, {}, QWidget::DrawChildren);
+        // Only the symbol's ink is opaque: the square's fill is a faint tint. The inked area
+        // tells the size apart better than the extent, which the antialiased edge blurs.
+        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
+        QImage alone(thumbnail.size(), QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        QPainter p(&alone);
+        p.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(p, c.symbol, QRectF((alone.width() - side) / 2, (alone.height() - side) / 2, side, side),
+                        Qt::black);
+        p.end();
+        const double area = inkArea(drawn), expected = inkArea(alone);
+        EXPECT_NEAR(area, expected, 0.1 * expected) << c.symbol.toStdString();
+    }
 }
 
 // Taking every item away drops the load still running for the old first one.
