@@ -444,7 +444,7 @@ void MacChatAnimation116::paint(QPainter& p, const QRectF& rect, const FeedStyle
         p.fillRect(rect, QColor(128, 128, 128, int(std::lround(255 * 0.12))));
         // The warning mark is set in no font: body text's size, at the text scale. The
         // spinner is a small control and keeps its size.
-        const double side = m_failed ? KitIcons::boxFor(style.body.pointSizeF()) : 18;
+        const double side = m_failed ? KitIcons::boxForFont(style.body) : 18;
         const QRectF mark(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         if (m_failed)
             KitIcons::paint(p, QStringLiteral("exclamationmark.triangle"), mark, style.colors.textSecondary);

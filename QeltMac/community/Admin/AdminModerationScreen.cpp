@@ -186,7 +186,7 @@ int familyHeadHeight(const ModerationCard& card, int inner)
 // A request's symbol carries no font of its own: it takes body text's size.
 double markSide()
 {
-    return KitIcons::boxFor(styleFont(KitTextStyle::body).pointSizeF());
+    return KitIcons::boxForFont(styleFont(KitTextStyle::body));
 }
 
 } // namespace

@@ -300,7 +300,7 @@ QFont heritageButtonFont()
 
 double heritageMarkSide()
 {
-    return KitIcons::boxFor(heritageButtonFont().pointSizeF());
+    return KitIcons::boxForFont(heritageButtonFont());
 }
 
 } // namespace

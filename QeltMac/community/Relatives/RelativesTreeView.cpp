@@ -48,7 +48,7 @@ public:
                 std::max(32, int(std::ceil(metrics.height())) + 8)};
     }
     // The "plus" is set in the label's font: it grows with the text scale and is as heavy.
-    double symbolSide() const { return KitIcons::boxFor(font().pointSizeF() * 4 / 3); }
+    double symbolSide() const { return KitIcons::boxForFont(font()); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -315,6 +315,11 @@ double boxFor(double pointSize)
     return pointSize * 1.15;
 }
 
+double boxForFont(const QFont& font)
+{
+    return boxFor(font.pointSizeF() * 4 / 3);
+}
+
 namespace {
 
 QSize pixelsFor(const QSizeF& box, qreal dpr)

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 
@@ -24,6 +25,8 @@ std::optional<QString> resourceFor(const QString& symbolName);
 
 // Box side in pixels that makes an icon look like a system symbol of `pointSize`.
 double boxFor(double pointSize);
+// The same for a symbol set in `font`: a Qt point is 4/3 of the design's points at 96 dpi.
+double boxForFont(const QFont& font);
 
 // A symbol's stroke weight. The heavier weights draw the outline icons' strokes wider, as the
 // system's symbols of those weights stand beside a regular one; filled icons have no strokes.

@@ -126,7 +126,8 @@ TEST(ModerationRowTest, EverySymbolTakesBodyTextsSizeAndTheTitleStandsBelowIt)
     PendingFamily family;
     family.id = "f";
     family.name = "Ивановы";
-    const double body = KitIcons::boxFor(ViewTheme::current().styleFont(KitTextStyle::body).pointSizeF());
+    // Body text in the design's points (14 at the plain scale), not the Qt font's smaller points.
+    const double body = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
     const ModerationRow rows[] = {
         ModerationRow::rows({family}, {})[1],
         ModerationRow::rows({}, {{"e", PendingContent::Kind::event, "Сбор", "Петровы"}})[1],
