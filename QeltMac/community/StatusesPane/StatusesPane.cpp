@@ -22,10 +22,10 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
@@ -758,17 +758,32 @@ void StatusesPane::shareStatus(const StatusItem& item)
     }
     QPointer<StatusesPane> self(this);
     if (item.protectedMedia114) {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, StatusTexts::shareToChat, StatusesPaneTexts::protectedShare,
-                                    QMessageBox::NoButton, window());
-        box->addButton(StatusesPaneTexts::done, QMessageBox::AcceptRole);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        // The share sheet holds only the notice and "Готово", centred, 16 apart, 24 in.
+        auto* sheet = new QDialog(window());
+        sheet->setObjectName(QStringLiteral("protectedShareSheet"));
+        sheet->setWindowTitle(StatusTexts::shareToChat);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        auto* column = new QVBoxLayout(sheet);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(16);
+        QLabel* notice = kitLabel(StatusesPaneTexts::protectedShare, KitTextStyle::body, std::nullopt,
+                                  ViewTheme::current().colors().text, sheet);
+        notice->setObjectName(QStringLiteral("protectedShareText"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        auto* done = new QPushButton(StatusesPaneTexts::done, sheet);
+        done->setObjectName(QStringLiteral("protectedShareDone"));
+        done->setDefault(true);
+        connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+        column->addWidget(notice, 0, Qt::AlignHCenter);
+        column->addWidget(done, 0, Qt::AlignHCenter);
         setSheetOpen(true);
-        connect(box, &QDialog::finished, this, [self] {
+        connect(sheet, &QDialog::finished, this, [self] {
             if (self)
                 self->setSheetOpen(false);
         });
-        box->open();
+        sheet->open();
         return;
     }
     if (!m_links.share)

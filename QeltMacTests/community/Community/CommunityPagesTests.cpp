@@ -727,6 +727,39 @@ TEST_F(CommunityPagesTest, EventDetailsSymbolsFollowTheTextScaleAndAreHiddenFrom
     theme.setTextScale(before);
 }
 
+// The start row's clock has no font of its own: it is body text's size and grows with the
+// text scale, its place at least 18 wide; readers skip it.
+TEST_F(CommunityPagesTest, TheEventFormsClockIsBodyTextsSizeAtTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    answer("/events", 200, "[]");
+    auto store = viewContext().community->events(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreateEventForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreateEventView>();
+    ASSERT_TRUE(form);
+    // The mark has no meta-object of its own: found by its type.
+    SymbolMark* clock = nullptr;
+    for (QWidget* child : form->findChildren<QWidget*>())
+        if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == u"clock")
+            clock = mark;
+    ASSERT_TRUE(clock);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(clock);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->state().invisible);
+    for (const double scale : {1.0, 1.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const double glyph = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        EXPECT_DOUBLE_EQ(clock->glyphSide(), glyph);
+        EXPECT_EQ(clock->width(), std::max(18, int(std::ceil(glyph))));
+    }
+}
+
 TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
 {
     struct Case {

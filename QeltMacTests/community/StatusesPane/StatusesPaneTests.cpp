@@ -21,6 +21,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -482,11 +483,25 @@ TEST_F(StatusesPaneTest, SharingNeedsAChatAndAProtectedStoryOnlySaysItCannotGo)
     StatusItem story = status("p1", "sergey");
     story.protectedMedia114 = true;
     pane->shareStatus(story);
-    QMessageBox* box = openBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), StatusesPaneTexts::protectedShare);
+    QDialog* sheet = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == u"protectedShareSheet" && top->isVisible())
+            sheet = qobject_cast<QDialog*>(top);
+    ASSERT_NE(sheet, nullptr);
+    // Only the notice and "Готово", one above the other in the middle, 16 apart and 24 in.
+    auto* notice = sheet->findChild<QLabel*>(QStringLiteral("protectedShareText"));
+    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("protectedShareDone"));
+    ASSERT_TRUE(notice && done);
+    EXPECT_EQ(notice->text(), StatusesPaneTexts::protectedShare);
+    EXPECT_EQ(done->text(), StatusesPaneTexts::done);
+    EXPECT_EQ(sheet->findChildren<QAbstractButton*>().size(), 1);
+    EXPECT_EQ(sheet->layout()->contentsMargins(), QMargins(24, 24, 24, 24));
+    EXPECT_EQ(sheet->layout()->spacing(), 16);
+    EXPECT_EQ(notice->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_NEAR(done->geometry().center().x(), sheet->width() / 2.0, 1);
+    EXPECT_LT(notice->geometry().bottom(), done->geometry().top());
     EXPECT_TRUE(shared.empty());
-    buttonOf(box, StatusesPaneTexts::done)->click();
+    done->click();
     test::settled([&] { return !pane->isCovered(); });
     EXPECT_FALSE(pane->isCovered());
 
