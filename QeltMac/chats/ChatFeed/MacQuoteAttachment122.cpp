@@ -18,6 +18,8 @@ MacQuoteAttachment122::MacQuoteAttachment122(QWidget* parent)
     setObjectName(QStringLiteral("quoteAttachment"));
     setFixedSize(side, side);
     hide();
+    // The mark follows the text scale and the colours the theme.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 MacQuoteAttachment122::~MacQuoteAttachment122() = default;
@@ -196,7 +198,8 @@ void MacQuoteAttachment122::paintEvent(QPaintEvent*)
         p.drawImage(target, m_thumbnail);
         return;
     }
-    const double glyph = KitIcons::boxFor(symbolSize);
+    // The kind's mark is set in the system font: it grows with the text scale.
+    const double glyph = KitIcons::boxFor(symbolSize * ViewTheme::current().textScale());
     KitIcons::paint(p, symbolName(*m_attachment),
                     QRectF(box.center().x() - glyph / 2, box.center().y() - glyph / 2, glyph, glyph),
                     colors.text);

@@ -44,6 +44,7 @@ const Attachment* ReplyQuote::pictured(const ChatMessage& message)
 
 ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& style, double width, QImage preview)
     : m_colors(colors(style.colors, mine))
+    , m_symbolScale(style.textScale)
 {
     const Attachment* quoted_ = previewed(message);
     const double previewRoom = quoted_ ? previewSide + spacing : 0;
@@ -94,7 +95,8 @@ void ReplyQuote::paint(QPainter& painter, const QPointF& topLeft, const QColor& 
         painter.setClipPath(tile);
         painter.fillPath(tile, feedOver(withOpacity(m_colors.tint, 0.1), backdrop));
         if (m_picture.isNull()) {
-            const double glyph = KitIcons::boxFor(MacQuoteAttachment122::symbolSize);
+            // The kind's mark is set in the system font: it grows with the text scale.
+            const double glyph = KitIcons::boxFor(MacQuoteAttachment122::symbolSize * m_symbolScale);
             KitIcons::paint(painter, m_symbol,
                             QRectF(r.center().x() - glyph / 2, r.center().y() - glyph / 2, glyph, glyph), m_colors.tint);
         } else {

@@ -61,6 +61,7 @@ private:
     double m_textTop = 0; // the texts' offset below the top padding, centred beside a taller box
     QImage m_picture;
     QString m_symbol;
+    double m_symbolScale = 1;
 };
 
 } // namespace qelt

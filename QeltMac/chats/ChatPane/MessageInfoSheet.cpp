@@ -32,8 +32,16 @@ public:
     DeliveryMark(ChatDelivery state, QColor color, double size, QWidget* parent)
         : QWidget(parent), m_state(state), m_color(color), m_size(size)
     {
-        const double wide = state == ChatDelivery::sent ? 1.3 : state == ChatDelivery::delivered || state == ChatDelivery::read ? 1.8 : 1.0;
-        setFixedSize(int(std::ceil(wide * size)), int(std::ceil(size)));
+        if (state == ChatDelivery::sending || state == ChatDelivery::failed) {
+            // The clock and the failure mark are set in the system font: they grow with the
+            // text scale. The ticks are a shape of their own size.
+            m_size = size * ViewTheme::current().textScale();
+            const int side = int(std::ceil(KitIcons::boxFor(m_size)));
+            setFixedSize(side, side);
+        } else {
+            const double wide = state == ChatDelivery::sent ? 1.3 : 1.8;
+            setFixedSize(int(std::ceil(wide * size)), int(std::ceil(size)));
+        }
         setAccessibleName(MessageInfoSheet::deliveryLabel(state));
     }
 

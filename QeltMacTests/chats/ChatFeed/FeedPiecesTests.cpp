@@ -12,6 +12,7 @@
 #include "ChatFeed/FeedStyle.h"
 #include "Chats/TickColors.h"
 #include "Values/JSONValue.h"
+#include "Harness/InkHeight.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QPainter>
@@ -251,6 +252,37 @@ TEST(ReplyQuote, AQuoteOfSeveralParagraphsShowsAtMostTwoLines)
     EXPECT_EQ(quote.size().width(), 160); // the block takes the whole width
     const ReplyQuote wide(m, false, style, 2000);
     EXPECT_LT(wide.size().height(), quote.size().height()); // the sender wraps when narrow
+}
+
+// The quoted attachment's kind mark is set in the system font: it grows with the text
+// scale inside the box, which stays 40 across.
+TEST(ReplyQuote, TheQuotedAttachmentsMarkFollowsTheTextScale)
+{
+    ChatMessage m;
+    m.chatId = u"c"_qs;
+    m.replyToId = u"x"_qs;
+    m.replyToText = u"голосовое"_qs;
+    ChatReplyAttachmentSnapshot voice;
+    voice.chatId = m.chatId;
+    voice.attachment.kind = u"audio"_qs;
+    voice.attachment.url = u"/uploads/v.m4a"_qs;
+    m.replyAttachment = voice;
+    const auto markHeight = [&](double scale) {
+        FeedStyle style = FeedStyle::light();
+        style.textScale = scale;
+        const ReplyQuote quote(m, false, style, 300);
+        EXPECT_EQ(quote.previewRect()->size(), QSizeF(40, 40));
+        QImage image(quote.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        quote.paint(p, QPointF(0, 0), Qt::white);
+        p.end();
+        return test::inkHeight(image, quote.previewRect()->toRect(), style.colors.text, 120);
+    };
+    const int plain = markHeight(1.0);
+    const int large = markHeight(1.5);
+    ASSERT_GT(plain, 8);
+    EXPECT_GE(large, plain * 1.3) << plain << " -> " << large;
 }
 
 TEST(FeedTextBlock, ATextCutAtItsLastLineEndsItWithAnEllipsis)

@@ -5,6 +5,10 @@
 
 #include "ChatStore/ChatStoreTestSupport.h"
 #include "StoreAdmissions.h"
+#include "Harness/InkHeight.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QScopeGuard>
 
 #include <QtCore/QUrl>
 #include <gtest/gtest.h>
@@ -121,6 +125,34 @@ TEST_F(QuotePreview, APreviewMadeUnderAnEndedSignInShowsNothingOfIt)
     box.setMessage(m2);
     QCoreApplication::processEvents();
     EXPECT_FALSE(waitUntil([&] { return shown(); }, std::chrono::milliseconds(300)));
+}
+
+
+// The mark of a kind without a picture is set in the system font: it grows with the text
+// scale, while the box stays 40 across.
+TEST_F(QuotePreview, TheKindsMarkFollowsTheTextScale)
+{
+    ChatMessage voice = textMessage(u"v1"_qs, chat, 100, u"other"_qs);
+    Attachment audio;
+    audio.kind = u"audio"_qs;
+    audio.url = u"https://media.test/uploads/v.m4a"_qs;
+    voice.attachments = {audio};
+    put(voice);
+    box.setMessage(voice);
+    ASSERT_TRUE(waitUntil([&] { return shown(); }));
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto markHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        EXPECT_EQ(box.size(), QSize(40, 40));
+        const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return inkHeight(shot, shot.rect(), theme.colors().text, 120);
+    };
+    const int plain = markHeight(1.0);
+    const int large = markHeight(1.5);
+    ASSERT_GT(plain, 8);
+    EXPECT_GE(large, plain * 1.3) << plain << " -> " << large;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -307,4 +308,41 @@ TEST_F(MessageInfoSheetTest, AMessageStillSendingShowsTheSemiboldClock)
     }
     EXPECT_GT(ink(regular), 0);
     EXPECT_GT(ink(drawn), ink(regular));
+}
+
+// The clock of a message on its way and the mark of a failed one are set in the system
+// font: both grow with the text scale.
+TEST_F(MessageInfoSheetTest, TheBubblesClockAndFailureMarkFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto markHeight = [&](ChatDelivery state, double scale) {
+        theme.setTextScale(scale);
+        auto s = sheet(true, state);
+        open(*s);
+        auto* mark = s->findChild<QWidget*>(QStringLiteral("bubbleMark"));
+        if (!mark)
+            return 0;
+        QImage drawn(mark->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        mark->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) > 100) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    for (const ChatDelivery state : {ChatDelivery::sending, ChatDelivery::failed}) {
+        SCOPED_TRACE(int(state));
+        const int plain = markHeight(state, 1.0);
+        const int large = markHeight(state, 1.5);
+        ASSERT_GT(plain, 4);
+        EXPECT_GE(large, plain * 1.3) << plain << " -> " << large;
+    }
 }
