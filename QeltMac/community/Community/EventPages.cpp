@@ -458,7 +458,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     auto* dateLine = new QHBoxLayout(dateRow);
     dateLine->setContentsMargins(10, 4, 10, 4);
     dateLine->setSpacing(10);
-    dateLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, dateRow));
+    dateLine->addWidget(SymbolMark::atBodySize(QStringLiteral("clock"), colors.textSecondary, 18, dateRow));
     m_start = new QDateTimeEdit(dateRow);
     m_start->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_start->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
