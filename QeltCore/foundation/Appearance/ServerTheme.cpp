@@ -38,7 +38,8 @@ const QHash<QString, QString>& ServerTheme::familyByName()
 std::optional<QString> themeFamily(const std::optional<QString>& paletteFamily, const std::optional<QString>& name)
 {
     if (paletteFamily) {
-        QString family = trimmed(*paletteFamily);
+        // As the palette trims its family: a byte order mark is part of the name.
+        QString family = trimmedWhiteSpaceAndLineBreaks(*paletteFamily);
         if (!family.isEmpty())
             return family;
     }

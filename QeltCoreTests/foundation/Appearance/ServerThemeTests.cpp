@@ -76,6 +76,12 @@ TEST(ServerTheme, FamilyDarknessPaletteAndCurrency)
     const auto theme = [](const char* text) { return ServerTheme::fromJSON(json(text)); };
     EXPECT_EQ(theme("{\"id\":\"1\",\"palette\":{\"family\":\"  sky\\n\"}}").family(), QStringLiteral("sky"));
     EXPECT_EQ(theme(R"({"id":"1","name":"Графит","palette":{"family":"   "}})").family(), QStringLiteral("graphite"));
+    // A byte order mark is no white space here: it stays in the family, and a family of
+    // only one is not absent, so the name table does not decide.
+    EXPECT_EQ(theme("{\"id\":\"1\",\"palette\":{\"family\":\"\xEF\xBB\xBFsky\"}}").family(),
+              QStringLiteral("\uFEFFsky"));
+    EXPECT_EQ(theme("{\"id\":\"1\",\"name\":\"Графит\",\"palette\":{\"family\":\"\xEF\xBB\xBF\"}}").family(),
+              QStringLiteral("\uFEFF"));
     EXPECT_EQ(theme(R"({"id":"1","name":"Ночное небо"})").family(), QStringLiteral("sky"));
     EXPECT_EQ(theme(R"({"id":"1","name":"ночное небо"})").family(), std::nullopt);
     EXPECT_EQ(ServerTheme::familyByName().size(), 18);

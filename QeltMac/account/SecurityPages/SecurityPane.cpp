@@ -6,7 +6,6 @@
 #include "SecurityPages/SecurityForms.h"
 #include "SecurityPages/SecurityPage.h"
 #include "ViewKit/HubKit.h"
-#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SettingsGroup.h"
 #include "ViewKit/SymbolMark.h"
@@ -75,7 +74,7 @@ SecurityPane::SecurityPane(std::shared_ptr<SecurityPort> security, QWidget* pare
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         // A plain symbol in the primary colour, not a row kit tile.
-        h->addWidget(new SymbolMark(icon, colors.primary, 22, KitIcons::boxFor(17), line));
+        h->addWidget(SymbolMark::atBodySize(icon, colors.primary, 22, line));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(Parts::label(title, KitTextStyle::body, colors.text, line));
@@ -198,8 +197,7 @@ void SecurityPane::rebuildSessions()
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
-        h->addWidget(new SymbolMark(QStringLiteral("laptopcomputer.and.iphone"), colors.textSecondary, 24,
-                                    KitIcons::boxFor(17), line));
+        h->addWidget(SymbolMark::atBodySize(QStringLiteral("laptopcomputer.and.iphone"), colors.textSecondary, 24, line));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         const QString title = sessionTitle(session);

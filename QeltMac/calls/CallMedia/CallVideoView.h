@@ -21,7 +21,9 @@ public:
     virtual void setCornerRadius(double radius) = 0;
 
 protected:
-    using QWidget::QWidget;
+    // Every view, whichever media made it, is hidden from screen readers: the picture is
+    // no element of its own.
+    explicit CallVideoView(QWidget* parent = nullptr);
 };
 
 // Where the windows get their video views: the call media, once a call has made its engine.

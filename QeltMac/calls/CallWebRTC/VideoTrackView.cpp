@@ -252,7 +252,6 @@ VideoTrackView::VideoTrackView(rtc::Thread& thread, QWidget* parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QString());
     updateTarget();
 }
 

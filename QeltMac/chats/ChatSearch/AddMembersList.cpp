@@ -1,6 +1,7 @@
 #include "ChatSearch/AddMembersList.h"
 
 #include "ChatSearch/AddMembersSheet.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
@@ -92,7 +93,7 @@ public:
                                    + person.lastName.value_or(QString()),
                                m_decorations.look(avatar.userID));
 
-        const double side = look.markSide;
+        const double side = m_list.markSide();
         const QRectF mark(band.right() - look.padX - side, band.center().y() - side / 2, side, side);
         // Both marks are symbols of one set, so that picking keeps the circle's size.
         const bool picked = m_model.isPicked(row);
@@ -323,7 +324,15 @@ void AddMembersList::measure()
 double AddMembersList::textWidth(double rowWidth) const
 {
     const Look& l = m_look;
-    return std::max(1.0, rowWidth - 2 * l.inset - l.padX - 2 * l.avatarRadius - l.spacing - l.markGap - l.markSide - l.padX);
+    return std::max(1.0,
+                    rowWidth - 2 * l.inset - l.padX - 2 * l.avatarRadius - l.spacing - l.markGap - markSide() - l.padX);
+}
+
+double AddMembersList::markSide() const
+{
+    if (m_look.markSide)
+        return *m_look.markSide;
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale()) + 2;
 }
 
 QStringList AddMembersList::nameLines(int row) const

@@ -67,7 +67,6 @@ public:
     static constexpr double padY = 6;
     static constexpr double avatarRadius = 16;
     static constexpr double spacing = 10;
-    static constexpr double markSide = 20;
 
     struct Look {
         // The list's own side padding; a row's hover fill stays inside it.
@@ -77,7 +76,9 @@ public:
         // Between the avatar and the texts, and at least between the texts and the mark.
         double spacing = AddMembersList::spacing;
         double markGap = AddMembersList::spacing;
-        double markSide = AddMembersList::markSide;
+        // The mark's box with its 1-point rim; none: the symbol at body text's size in the
+        // text scale in force.
+        std::optional<double> markSide;
         KitTextStyle loginStyle = KitTextStyle::caption;
         // 0: a long name wraps onto as many lines as it takes; else it is cut with «…».
         int nameLines = 0;
@@ -86,6 +87,7 @@ public:
     explicit AddMembersList(QWidget* parent = nullptr);
     AddMembersList(QWidget* parent, Look look);
     const Look& look() const { return m_look; }
+    double markSide() const;
     AddMembersModel* people() const { return m_model; }
     void setPeople(std::vector<UserSearchResult> people, const ConversationPeople::NameLookup& names,
                    QSet<QString> picked);

@@ -458,16 +458,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     auto* dateLine = new QHBoxLayout(dateRow);
     dateLine->setContentsMargins(10, 4, 10, 4);
     dateLine->setSpacing(10);
-    // No font of its own: body text's size at the text scale, in its 18-wide place.
-    auto* clock = new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, KitIcons::boxFor(14), dateRow);
-    const auto fitClock = [clock] {
-        const double glyph =
-            KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
-        clock->setSize(std::max(18, int(std::ceil(glyph))), glyph);
-    };
-    fitClock();
-    connect(&ViewTheme::current(), &ViewTheme::changed, clock, fitClock);
-    dateLine->addWidget(clock);
+    dateLine->addWidget(SymbolMark::atBodySize(QStringLiteral("clock"), colors.textSecondary, 18, dateRow));
     m_start = new QDateTimeEdit(dateRow);
     m_start->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_start->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));

@@ -272,7 +272,7 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     deadlineRow->setMinimumHeight(44);
     deadlineLine->setContentsMargins(10, 6, 10, 6);
     deadlineLine->setSpacing(10);
-    deadlineLine->addWidget(new SymbolMark(QStringLiteral("clock"), colors.textSecondary, 18, 15, deadlineRow));
+    deadlineLine->addWidget(SymbolMark::atBodySize(QStringLiteral("clock"), colors.textSecondary, 18, deadlineRow));
     // The title and the deadline are read as one element.
     m_deadlineLines = new QWidget(deadlineRow);
     setAccessibleLeaf(m_deadlineLines, QAccessible::StaticText);

@@ -35,6 +35,8 @@ struct FamiliesContext {
 
     std::function<FamiliesPagesPort()> families;
     std::function<std::optional<User>()> user;
+    // Calls `changed` after each change of the signed-in user while `receiver` lives.
+    Follow followUser;
     std::function<std::vector<ChatSummary>()> chats;
     // Calls `changed` after each change of the list while `receiver` lives.
     Follow followChats;

@@ -367,7 +367,19 @@ CreateFamilyView::CreateFamilyView(std::shared_ptr<MyFamiliesPort> families, std
                                      centredColumn(column, 520, 24), this));
     m_toast = new Toast(this);
     connect(m_families.get(), &MyFamiliesPort::createEnded, this, &CreateFamilyView::created);
+    // The note names the user's last name as it is now; the field keeps what was filled.
+    showRule();
+    if (m_context && m_context->followUser)
+        m_context->followUser(this, [this] { showRule(); });
 }
+
+QString CreateFamilyView::lastName() const
+{
+    const std::optional<User> user = m_context && m_context->user ? m_context->user() : std::nullopt;
+    return user ? user->lastName : QString();
+}
+
+void CreateFamilyView::showRule() { m_rule->setText(FamiliesText::createInfo(lastName())); }
 
 void CreateFamilyView::showEvent(QShowEvent* event)
 {
@@ -375,10 +387,8 @@ void CreateFamilyView::showEvent(QShowEvent* event)
     if (m_prefilled)
         return;
     m_prefilled = true;
-    const std::optional<User> user = m_context && m_context->user ? m_context->user() : std::nullopt;
-    const QString lastName = user ? user->lastName : QString();
-    m_rule->setText(FamiliesText::createInfo(lastName));
-    m_name->setText(lastName);
+    showRule();
+    m_name->setText(lastName());
 }
 
 void CreateFamilyView::setSaving(bool saving)

@@ -134,6 +134,8 @@ protected:
 private:
     void setSaving(bool saving);
     void created(bool created, const QString& error);
+    QString lastName() const;
+    void showRule();
 
     std::shared_ptr<MyFamiliesPort> m_families;
     std::shared_ptr<FamiliesContext> m_context;

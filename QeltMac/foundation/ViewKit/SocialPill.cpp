@@ -15,37 +15,10 @@ SocialPill::Look SocialPill::look(bool selected, const KitColors& colors)
     return {colors.textSecondary, colors.surface, colors.inputBorder, 0.5, QFont::Normal};
 }
 
-namespace {
-
-// One choice among its row's pills: a radio button to a screen reader, checked while selected.
-class PillAccessible final : public ButtonAccessible {
-public:
-    explicit PillAccessible(SocialPill* pill) : ButtonAccessible(pill), m_pill(pill) {}
-    QAccessible::Role role() const override { return QAccessible::RadioButton; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = ButtonAccessible::state();
-        s.checkable = true;
-        s.checked = m_pill->isSelected();
-        s.selected = false;
-        return s;
-    }
-
-private:
-    SocialPill* m_pill;
-};
-
-QAccessibleInterface* makePillAccessible(QWidget* widget)
-{
-    auto* pill = qobject_cast<SocialPill*>(widget);
-    return pill ? new PillAccessible(pill) : nullptr;
-}
-
-} // namespace
-
 SocialPill::SocialPill(const QString& title, QWidget* parent) : QAbstractButton(parent)
 {
-    setAccessibleMaker("qelt::SocialPill", makePillAccessible);
+    // A button to a screen reader, selected while it is the chosen one.
+    setAccessibleMaker("qelt::SocialPill", makeButtonAccessible);
     setText(title);
     setAccessibleName(title);
     // Checkable, so that its state is the chosen one's; the click itself leaves the state

@@ -22,6 +22,18 @@ SymbolMark::SymbolMark(QString systemImage, QColor color, int side, double glyph
     setColor(color);
 }
 
+SymbolMark* SymbolMark::atBodySize(QString systemImage, QColor color, int frame, QWidget* parent)
+{
+    auto* mark = new SymbolMark(std::move(systemImage), color, frame, frame, parent);
+    const auto fit = [mark, frame] {
+        const double glyph = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+        mark->setSize(std::max(frame, int(std::ceil(glyph))), glyph);
+    };
+    fit();
+    connect(&ViewTheme::current(), &ViewTheme::changed, mark, fit);
+    return mark;
+}
+
 void SymbolMark::setSize(int side, double glyphSide)
 {
     if (size() == QSize(side, side) && m_glyphSide == glyphSide)

@@ -16,6 +16,9 @@ class SymbolMark final : public QWidget {
 public:
     // `glyphSide` is the drawn symbol's side inside the `side` square.
     SymbolMark(QString systemImage, QColor color, int side, double glyphSide, QWidget* parent = nullptr);
+    // A symbol with no font of its own: at body text's size in the text scale in force, also
+    // after a change of it, in a frame `frame` wide that widens only once the symbol outgrows it.
+    static SymbolMark* atBodySize(QString systemImage, QColor color, int frame, QWidget* parent = nullptr);
     // A mark set in a scaled font takes the size of the text scale in force.
     void setSize(int side, double glyphSide);
     double glyphSide() const { return m_glyphSide; }

@@ -62,6 +62,10 @@ std::shared_ptr<FamiliesContext> FamiliesWiring::makeContext(AppServices& servic
     context->user = [container]() -> std::optional<User> {
         return container ? container->auth().user() : std::nullopt;
     };
+    context->followUser = [container](QObject* receiver, std::function<void()> changed) {
+        if (container)
+            QObject::connect(&container->auth(), &AuthSession::userChanged, receiver, std::move(changed));
+    };
     context->chats = [container] {
         ChatListPort* list = container ? container->chatList() : nullptr;
         return list ? list->chats() : std::vector<ChatSummary>();

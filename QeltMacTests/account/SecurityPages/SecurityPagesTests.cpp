@@ -26,6 +26,8 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -42,6 +44,8 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace qelt {
@@ -775,6 +779,49 @@ TEST_F(SecurityPagesTest, ThePanesRowsShowPlainSymbolsOnNoTile)
     inks = symbolInks(sessions.front());
     EXPECT_GT(inks[QStringLiteral("secondary")], 10);
     EXPECT_LT(inks[QStringLiteral("tile")], 150);
+}
+
+// The rows' symbols have no font of their own: each is at body text's size and follows a
+// change of the text scale, in its 22- or 24-wide frame until it outgrows it.
+TEST_F(SecurityPagesTest, ThePanesRowSymbolsTakeBodyTextsSizeInTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    SecurityPane pane(std::make_shared<StoreSecurity>(std::make_shared<SecurityStore>(*client, me)));
+    pane.resize(600, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.security().sessions().value().has_value(); }, 5000));
+    QCoreApplication::processEvents();
+    const auto markOf = [](QWidget* row) {
+        std::vector<SymbolMark*> marks;
+        for (QObject* child : row->children())
+            if (auto* mark = dynamic_cast<SymbolMark*>(child))
+                marks.push_back(mark);
+        return marks.size() == 1 ? marks.front() : nullptr;
+    };
+    const QList<QWidget*> sessions = pane.sessionList()->findChildren<QWidget*>(QStringLiteral("sessionRow"));
+    ASSERT_FALSE(sessions.isEmpty());
+    const struct {
+        const char* row;
+        SymbolMark* mark;
+        int frame;
+    } rows[] = {
+        {"login", markOf(pane.findChild<QPushButton*>(QStringLiteral("editLogin"))->parentWidget()), 22},
+        {"password", markOf(pane.findChild<QPushButton*>(QStringLiteral("editPassword"))->parentWidget()), 22},
+        {"session", markOf(sessions.front()), 24},
+    };
+    for (const double scale : {1.0, 1.6}) {
+        theme.setTextScale(scale);
+        const double body = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.row);
+            ASSERT_TRUE(r.mark);
+            EXPECT_DOUBLE_EQ(r.mark->glyphSide(), body) << scale;
+            EXPECT_EQ(r.mark->width(), std::max(r.frame, int(std::ceil(body)))) << scale;
+        }
+    }
 }
 
 TEST_F(SecurityPagesTest, ThePanesLoginFormClosesBeforeItsRequest)

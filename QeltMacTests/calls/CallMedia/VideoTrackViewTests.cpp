@@ -3,6 +3,8 @@
 
 #include "CallWebRTC/VideoTrackView.h"
 
+#include <QtGui/QAccessible>
+
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
 
@@ -96,6 +98,27 @@ TEST(VideoTrackView, DrawsTheLatestFrameAlreadyScaledAndTheSameTrackOnce)
     EXPECT_EQ(track->sinkCount(), 0u);
     const QImage black = view.grab().toImage();
     EXPECT_EQ(qGray(black.pixel(540, 180)), 0);
+}
+
+// The picture is no element for a screen reader: present but invisible, nothing inside,
+// with a track or without.
+TEST(VideoTrackView, AReaderFindsNothingOfThePicture)
+{
+    VideoThreadRig rig;
+    QWidget tile;
+    auto* view = new VideoTrackView(*rig.thread, &tile);
+    for (const bool withTrack : {false, true}) {
+        if (withTrack)
+            view->setTrack(callVideoTrack(rtc::make_ref_counted<FakeVideoTrack>()));
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(view);
+        ASSERT_TRUE(element) << withTrack;
+        EXPECT_EQ(element->role(), QAccessible::NoRole) << withTrack;
+        EXPECT_TRUE(element->state().invisible) << withTrack;
+        EXPECT_FALSE(element->state().focusable) << withTrack;
+        EXPECT_EQ(element->childCount(), 0) << withTrack;
+    }
+    view->setTrack(nullptr);
+    rig.settle();
 }
 
 TEST(VideoTrackView, FitLeavesBlackBarsAroundThePicture)

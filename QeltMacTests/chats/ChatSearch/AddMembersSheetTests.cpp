@@ -4,6 +4,7 @@
 #include "ChatSearch/AddMembersList.h"
 #include "Harness/TestTask.h"
 #include "Support/Error.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
@@ -294,7 +295,7 @@ TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
     const QColor primary = ViewTheme::current().colors().primary;
     const auto primaryInMark = [&](const QString& id) {
         const QRect band = list->visualRect(row(sheet, id));
-        const int side = int(AddMembersList::markSide);
+        const int side = int(list->markSide());
         const QRect markBox(band.right() - int(AddMembersList::padX) - side, band.center().y() - side / 2, side, side);
         const QImage shot = list->viewport()->grab(markBox).toImage();
         int hits = 0;
@@ -311,7 +312,7 @@ TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
     // Picking fills the circle in place: both marks are the same width.
     const auto markWidth = [&](const QString& id) {
         const QRect band = list->visualRect(row(sheet, id));
-        const int side = int(AddMembersList::markSide);
+        const int side = int(list->markSide());
         const QRect markBox(band.right() - int(AddMembersList::padX) - side, band.center().y() - side / 2, side, side);
         const QImage shot = list->viewport()->grab(markBox).toImage();
         const QColor ground = shot.pixelColor(0, 0);
@@ -341,6 +342,51 @@ TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
     const QRect shown(list->viewport()->mapTo(scroll->viewport(), last.topLeft()), last.size());
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " " << scroll->viewport()->height();
+}
+
+// The mark has no font of its own: its circle is a symbol at body text's size, grown with
+// the text scale, and the texts give it room.
+TEST_F(AddMembersSheetTest, TheMarkTakesBodyTextsSizeInTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    AddMembersSheet sheet(store, {});
+    sheet.resize(420, 600);
+    sheet.show();
+    ASSERT_TRUE(findForty(sheet));
+    AddMembersList* list = sheet.peopleList();
+    // The inked width of the empty circle, in a box wide enough for any scale.
+    const auto circleWidth = [&] {
+        const QRect band = list->visualRect(row(sheet, u"u2"_qs));
+        const int side = 40;
+        const QRect markBox(band.right() - int(AddMembersList::padX) - side, band.center().y() - side / 2, side, side);
+        const QImage shot = list->viewport()->grab(markBox).toImage();
+        const QColor ground = shot.pixelColor(0, 0);
+        int left = shot.width(), right = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                        + std::abs(c.blue() - ground.blue()) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right - left + 1;
+    };
+    for (const double scale : {1.0, 1.6}) {
+        theme.setTextScale(scale);
+        QCoreApplication::processEvents();
+        const double glyph = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        EXPECT_DOUBLE_EQ(list->markSide(), glyph + 2) << scale;
+        // The circle and its stroke fill 22 of the icon's 24 units.
+        EXPECT_NEAR(circleWidth(), glyph * 22 / 24, 2) << scale;
+        EXPECT_DOUBLE_EQ(list->textWidth(400), 400 - 2 * AddMembersList::padX - 2 * AddMembersList::avatarRadius
+                                                    - 2 * AddMembersList::spacing - (glyph + 2))
+            << scale;
+    }
 }
 
 TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePersonsAvatarGlows)

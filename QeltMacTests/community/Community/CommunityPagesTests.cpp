@@ -45,6 +45,10 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 namespace qelt::test {
 namespace {
 
@@ -1238,6 +1242,59 @@ TEST_F(CommunityPagesTest, ThePollFormsSymbolsFollowTheTextScale)
             << c.button;
     }
     theme.setTextScale(before);
+}
+
+// The clock of the poll's deadline row and of the event's date row has no font of its own:
+// it is set at body text's size and follows a change of the text scale while the form is
+// open, in its 18-wide frame until the symbol outgrows it.
+TEST_F(CommunityPagesTest, BothFormsClocksTakeBodyTextsSizeInTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    answer("/events", 200, "[]");
+    const auto clockOf = [](QWidget* form) -> SymbolMark* {
+        for (QWidget* child : form->findChildren<QWidget*>())
+            if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == QLatin1String("clock"))
+                return mark;
+        return nullptr;
+    };
+    const struct {
+        const char* form;
+        std::function<QWidget*()> open;
+    } cases[] = {
+        {"poll",
+         [&]() -> QWidget* {
+             CommunityPages::openCreatePollForm(viewContext(), viewContext().community->polls(QStringLiteral("f1")),
+                                                navigator.get());
+             spin(10);
+             return top<CreatePollView>();
+         }},
+        {"event",
+         [&]() -> QWidget* {
+             CommunityPages::openCreateEventForm(viewContext(), viewContext().community->events(QStringLiteral("f1")),
+                                                 navigator.get());
+             spin(10);
+             return top<CreateEventView>();
+         }},
+    };
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        theme.setTextScale(1.0);
+        QWidget* form = c.open();
+        ASSERT_TRUE(form);
+        SymbolMark* clock = clockOf(form);
+        ASSERT_TRUE(clock);
+        for (const double scale : {1.0, 1.6, 1.0}) {
+            theme.setTextScale(scale);
+            const double body = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+            EXPECT_DOUBLE_EQ(clock->glyphSide(), body) << scale;
+            EXPECT_EQ(clock->width(), std::max(18, int(std::ceil(body)))) << scale;
+            EXPECT_TRUE(QRectF(clock->rect()).contains(clock->glyphRect())) << scale;
+        }
+        EXPECT_EQ(clock->width(), 18);
+    }
 }
 
 TEST_F(CommunityPagesTest, ThePollFormKeepsItsRowsAndTheDraftTogether)

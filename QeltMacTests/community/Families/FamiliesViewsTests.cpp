@@ -76,6 +76,7 @@ struct Account {
     std::vector<ChatSummary> chats;
     SectionUnread unread;
     QObject changes;
+    QObject userChanges;
     std::vector<ChatRoute> opened;
     std::optional<User> user;
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, int)> picker;
@@ -87,6 +88,9 @@ struct Account {
         auto c = std::make_shared<FamiliesContext>();
         c->families = [this] { return FamiliesPagesPort(community); };
         c->user = [this] { return user; };
+        c->followUser = [this](QObject* receiver, std::function<void()> changed) {
+            QObject::connect(&userChanges, &QObject::objectNameChanged, receiver, changed);
+        };
         c->chats = [this] { return chats; };
         c->followChats = [this](QObject* receiver, std::function<void()> changed) {
             QObject::connect(&changes, &QObject::objectNameChanged, receiver, changed);
@@ -100,6 +104,11 @@ struct Account {
             return std::make_unique<PanelImagePicker>([this](QWidget* w, int side) { return picker(w, side); });
         };
         return c;
+    }
+    void setUser(std::optional<User> now)
+    {
+        user = std::move(now);
+        userChanges.setObjectName(userChanges.objectName() + QStringLiteral("x"));
     }
     void setChats(std::vector<ChatSummary> list)
     {
@@ -1176,6 +1185,41 @@ TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
     EXPECT_EQ(post->body, std::optional(json(R"({"name": "Петровы", "description": "Род"})")));
     EXPECT_EQ(created, (std::vector<QString>{FamiliesText::created}));
     EXPECT_TRUE(view.isSaving());
+}
+
+// The note names the signed-in user's last name as it is now, also after a change while the
+// form is open; the name field keeps what it was filled with, or what the user typed.
+TEST_F(FamiliesViewsTest, TheCreateFormsNoteFollowsTheUsersLastName)
+{
+    User petrova;
+    petrova.lastName = QStringLiteral("Петрова");
+    account.user = petrova;
+    CreateFamilyView view(FamiliesPagesPort(community.get()).myFamilies(), account.context(), [](QString) {}, nullptr);
+    view.show();
+    EXPECT_EQ(view.ruleNote()->text(), FamiliesText::createInfo(QStringLiteral("Петрова")));
+    User ivanova = petrova;
+    ivanova.lastName = QStringLiteral("Иванова");
+    const struct {
+        const char* step;
+        std::optional<User> user;
+        QString noted;
+    } steps[] = {
+        {"renamed", ivanova, QStringLiteral("Иванова")},
+        {"signed out", std::nullopt, QString()},
+        {"back", petrova, QStringLiteral("Петрова")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        account.setUser(step.user);
+        EXPECT_EQ(view.ruleNote()->text(), FamiliesText::createInfo(step.noted));
+        EXPECT_EQ(view.nameField()->text(), "Петрова");
+    }
+    view.nameField()->setText(QStringLiteral("Ивановы"));
+    account.setUser(ivanova);
+    view.hide();
+    view.show();
+    EXPECT_EQ(view.ruleNote()->text(), FamiliesText::createInfo(QStringLiteral("Иванова")));
+    EXPECT_EQ(view.nameField()->text(), "Ивановы");
 }
 
 // Each press of «Вступить» asks: two quick ones send two requests.

@@ -561,9 +561,15 @@ TEST_F(FeedPaneTest, ThePostSheetsPillsAndFailure)
     }
     CreatePostSheet sheet(FeedSectionModel::of(store).composer(), std::nullopt);
     sheet.show();
-    // Its text field and its audience read whole to a screen reader: the pills as one choice.
+    // Its text field and its audience read whole to a screen reader: the pills as buttons,
+    // the chosen one selected.
     EXPECT_EQ(sheet.editor()->accessibleName(), FeedTexts::postHint);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.pills()[0])->role(), QAccessible::RadioButton);
+    for (SocialPill* pill : sheet.pills()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(pill);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->state().selected, pill->isSelected());
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet.pills()[0])->state().selected);
     expectReadable(&sheet);
     // The hint is drawn in the secondary text colour.
     {

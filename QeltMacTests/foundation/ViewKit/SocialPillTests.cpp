@@ -70,8 +70,8 @@ TEST(SocialPill, AClickRunsTheActionAndLeavesTheChoiceToTheOwner)
     }
 }
 
-// The pills of a row are one choice: a screen reader hears radio buttons, the chosen one checked.
-TEST(SocialPill, AScreenReaderHearsOneChoiceOfRadioButtons)
+// The pills of a row are one choice: a screen reader hears buttons, the chosen one selected.
+TEST(SocialPill, AScreenReaderHearsButtonsTheChosenOneSelected)
 {
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
@@ -84,15 +84,15 @@ TEST(SocialPill, AScreenReaderHearsOneChoiceOfRadioButtons)
     for (SocialPill* pill : {everyone, family}) {
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(pill);
         ASSERT_TRUE(element);
-        EXPECT_EQ(element->role(), QAccessible::RadioButton);
+        EXPECT_EQ(element->role(), QAccessible::Button);
         EXPECT_EQ(element->text(QAccessible::Name), pill->text());
-        EXPECT_TRUE(element->state().checkable);
-        EXPECT_EQ(element->state().checked, pill->isSelected());
+        EXPECT_FALSE(element->state().checkable);
+        EXPECT_EQ(element->state().selected, pill->isSelected());
     }
     family->setSelected(true);
     everyone->setSelected(false);
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(family)->state().checked);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(everyone)->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(family)->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(everyone)->state().selected);
     test::expectReadable(&row);
 }
 
