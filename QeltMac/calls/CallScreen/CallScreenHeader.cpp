@@ -23,7 +23,8 @@ const CallViewColors& colors() { return CallViewColors::shared(); }
 
 CallSymbolButton::Look headerLook(const QString& symbol)
 {
-    return {symbol, 18, Qt::white, 40, colors().headerButton, 0, CallScreenHeader::buttonSide, KitIcons::Weight::semibold};
+    return {symbol, 18, Qt::white, 40, colors().headerButton, 0, CallScreenHeader::buttonSide, KitIcons::Weight::semibold,
+            true};
 }
 
 constexpr double titleTop = 6;

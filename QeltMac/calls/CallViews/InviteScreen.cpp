@@ -317,6 +317,7 @@ InviteScreen::InviteScreen(std::unique_ptr<InviteScreenModel> model, QWidget* pa
     searchRow->setContentsMargins(12, 8, 12, 8);
     m_search = new SearchField(CallUI::InviteTexts::searchHint, {}, this);
     m_search->setShape(38, 12, 1, 36, 12, 8);
+    m_search->setSymbolsAtBodySize();
     m_search->hideSymbolFromReaders();
     m_search->setClearDropsFocus(true);
     m_search->clearButton()->setAccessibleName(CallUI::InviteTexts::clear);

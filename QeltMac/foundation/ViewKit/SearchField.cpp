@@ -13,17 +13,30 @@ namespace qelt {
 
 namespace {
 
-// A box that paints one tinted icon of 12 points: the field's symbols keep that size at any
-// text scale, while its typed text follows the scale.
+// A box that paints one tinted icon: 12 points at any text scale unless a screen asks for
+// its symbols at a size of its own that follows the scale.
 class IconGlyph : public QWidget {
 public:
     IconGlyph(QString name, double pointSize, QWidget* parent)
         : QWidget(parent)
         , m_name(std::move(name))
-        , m_box(KitIcons::boxFor(pointSize))
+        , m_points(pointSize)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        refit();
+    }
+    void setPoints(double points, bool followsTextScale)
+    {
+        m_points = points;
+        m_scaled = followsTextScale;
+        refit();
+    }
+    // The box at the text scale in force.
+    void refit()
+    {
+        m_box = KitIcons::boxFor(m_points * (m_scaled ? ViewTheme::current().textScale() : 1.0));
         setFixedSize(int(std::ceil(m_box)), int(std::ceil(m_box)));
+        update();
     }
 
 protected:
@@ -36,7 +49,9 @@ protected:
 
 private:
     QString m_name;
-    double m_box;
+    double m_points;
+    bool m_scaled = false;
+    double m_box = 0;
 };
 
 } // namespace
@@ -106,8 +121,9 @@ void SearchField::setText(const QString& text)
 void SearchField::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
-    m_symbol->update();
-    m_clearGlyph->update();
+    static_cast<IconGlyph*>(m_symbol)->refit();
+    static_cast<IconGlyph*>(m_clearGlyph)->refit();
+    placeClearGlyph();
     m_edit->setFont(theme.styleFont(KitTextStyle::body));
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Text, theme.colors().text);
@@ -148,6 +164,14 @@ void SearchField::setShape(int minHeight, double radius, double border, int clea
     m_clearSide = clearSide;
     placeClearGlyph();
     update();
+}
+
+void SearchField::setSymbolsAtBodySize()
+{
+    const double body = KitFonts::baseSize(KitTextStyle::body);
+    static_cast<IconGlyph*>(m_symbol)->setPoints(body, true);
+    static_cast<IconGlyph*>(m_clearGlyph)->setPoints(body, true);
+    placeClearGlyph();
 }
 
 void SearchField::placeClearGlyph()

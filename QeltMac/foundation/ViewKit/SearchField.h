@@ -31,6 +31,9 @@ public:
     // the clear button) and the gap between the row's items (30, 8, 0.5, the glyph's own
     // box, 9 on both sides and 6).
     void setShape(int minHeight, double radius, double border, int clearSide, int leadingInset, int spacing);
+    // The magnifier and the clear mark at body text's size, following the text scale, where
+    // a screen gives them no size of their own (12 points at any scale otherwise).
+    void setSymbolsAtBodySize();
     // The magnifier is decoration to a reader where a screen says so.
     void hideSymbolFromReaders();
     QWidget* symbol() const { return m_symbol; }

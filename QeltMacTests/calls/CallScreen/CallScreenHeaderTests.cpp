@@ -7,8 +7,11 @@
 #include "CallViews/LinkStripView.h"
 #include "CallViews/StatusWithStrip.h"
 #include "CallScreen/FixedStageControls.h"
+#include "Harness/InkHeight.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QAccessible>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -231,6 +234,29 @@ TEST(CallScreenHeader, TheButtonsSymbolsAreSemibold)
     CallSymbolButton plain(regular, QStringLiteral("plain"));
     plain.resize(header.minimizeButton()->size());
     EXPECT_GT(white(*header.minimizeButton()), white(plain));
+}
+
+TEST(CallScreenHeader, TheButtonsSymbolsFollowTheTextScaleInSquaresOfTheirOwnSide)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto inked = [&](double scale) {
+        theme.setTextScale(scale);
+        FixedStageControls controls;
+        controls.oneToOne = true;
+        CallScreenHeader header(controls);
+        CallSymbolButton& button = *header.minimizeButton();
+        EXPECT_EQ(button.size(), QSize(CallScreenHeader::buttonSide, CallScreenHeader::buttonSide));
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return test::inkHeight(image, image.rect(), Qt::white, 90);
+    };
+    const int plain = inked(1.0);
+    const int large = inked(1.5);
+    ASSERT_GT(plain, 8);
+    EXPECT_GE(large, plain * 1.3);
 }
 
 TEST(CallScreenHeader, TheTitleIsAHeading)

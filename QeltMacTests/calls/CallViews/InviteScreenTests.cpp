@@ -303,7 +303,8 @@ TEST(InviteScreen, TheClearButtonShowsWithTextAndClearingTakesTheFocusAway)
 
 // The search row: the magnifier 12 in from the box's leading edge and hidden from readers,
 // 8 between the row's items, and the clear button's 36-point frame at the trailing edge. The
-// sheet sets its symbols in no font: they keep their size at any text scale.
+// sheet gives its symbols no font: they take body text's size and grow with the text scale,
+// the clear button's frame keeping its 36 points.
 TEST(InviteScreen, TheSearchRowIsInsetTwelveWithItemsEightApart)
 {
     Rig rig;
@@ -327,8 +328,17 @@ TEST(InviteScreen, TheSearchRowIsInsetTwelveWithItemsEightApart)
     theme.setTextScale(1.5);
     const QSize symbolAtLarger = search->symbol()->size();
     const QSize clearAtLarger = search->clearButton()->size();
+    const QSize glyphAtLarger = search->clearGlyph()->size();
+    theme.setTextScale(1.0);
+    const QSize symbolAtBody = search->symbol()->size();
+    const QSize glyphAtBody = search->clearGlyph()->size();
     theme.setTextScale(before);
-    EXPECT_EQ(symbolAtLarger, symbol.size());
+    const int body = int(std::ceil(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body))));
+    EXPECT_EQ(symbolAtBody, QSize(body, body));
+    EXPECT_EQ(glyphAtBody, QSize(body, body));
+    const int larger = int(std::ceil(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * 1.5)));
+    EXPECT_EQ(symbolAtLarger, QSize(larger, larger));
+    EXPECT_EQ(glyphAtLarger, QSize(larger, larger));
     EXPECT_EQ(clearAtLarger, QSize(36, 36));
 }
 
