@@ -11,7 +11,8 @@ CallReturnBarState CallReturnBarState::make(const Input& input)
     CallReturnBarState bar;
     bar.visible = input.active && input.roomId && !input.roomId->isEmpty() && !input.screenOpen
         && !input.fullWindowShown;
-    const QString title = input.title ? trimmed(*input.title) : QString();
+    // White space and line breaks only: a byte order mark is part of the title.
+    const QString title = input.title ? trimmedWhiteSpaceAndLineBreaks(*input.title) : QString();
     bar.title = title.isEmpty() ? fallbackTitle : title;
     if (input.startedAt) {
         const QString clock = CallTexts::clock(secondsBetween(*input.startedAt, input.now));

@@ -57,6 +57,9 @@ TEST(CallReturnBarState, TitleIsTrimmedOrFallsBack)
     auto input = running();
     input.title = QStringLiteral("  Мама \n");
     EXPECT_EQ(CallReturnBarState::make(input).title, QStringLiteral("Мама"));
+    // A byte order mark is no white space or line break: it stays.
+    input.title = QStringLiteral("\uFEFFМама\u202F");
+    EXPECT_EQ(CallReturnBarState::make(input).title, QStringLiteral("\uFEFFМама"));
     input.title = QStringLiteral(" \t ");
     EXPECT_EQ(CallReturnBarState::make(input).title, QStringLiteral("Звонок"));
     input.title.reset();

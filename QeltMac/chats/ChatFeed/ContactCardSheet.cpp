@@ -40,7 +40,7 @@ ContactCardSheet::ContactCardSheet(std::optional<ContactCard110> card, std::func
             m_phones << line;
         }
     }
-    m_import = new TextButton(importText, TextButtonLook::primary, this);
+    m_import = new TextButton(importText, TextButtonLook::secondary, this);
     connect(m_import, &QPushButton::clicked, this, [this] {
         // The sheet closes first, then the file is handed on.
         const std::function<void()> open = m_open;

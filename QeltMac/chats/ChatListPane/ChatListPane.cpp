@@ -414,7 +414,7 @@ QWidget* ChatListPane::emptyPage()
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     emptyColumn->addWidget(m_emptyText);
-    m_emptyNewChat = new TextButton(QStringLiteral("Новый чат"), TextButtonLook::primary, m_empty);
+    m_emptyNewChat = new TextButton(QStringLiteral("Новый чат"), TextButtonLook::secondary, m_empty);
     m_emptyNewChat->setObjectName(QStringLiteral("chatListEmptyNewChat"));
     connect(m_emptyNewChat, &QPushButton::clicked, this, [this] {
         if (m_context.state)

@@ -5,6 +5,7 @@
 #include "ChatFeed/FeedContactCards.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "FeedTestSupport.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -164,6 +165,9 @@ TEST(ContactCardSheet, ShowsTheCardAndClosesBeforeItHandsTheFileOn)
         sheet = &dialog;
         dialog.show();
         EXPECT_EQ(dialog.heading()->text(), c.heading);
+        // Two standard buttons: neither is tinted as the sheet's one prominent action.
+        for (QPushButton* button : {dialog.doneButton(), dialog.importButton()})
+            EXPECT_EQ(static_cast<TextButton*>(button)->look(), TextButtonLook::secondary) << button->text().toStdString();
         ASSERT_EQ(dialog.phoneLabels().size(), c.phones);
         for (QLabel* phone : dialog.phoneLabels())
             EXPECT_TRUE(phone->textInteractionFlags() & Qt::TextSelectableByMouse);

@@ -9,6 +9,7 @@
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/ChannelRow.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
@@ -117,6 +118,9 @@ TEST_F(PaneFixture, LoadsOnceShownThenShowsTheFailureAndRetries)
     ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::empty; }));
     EXPECT_EQ(pane->emptyLabel()->text(), "Нет личных чатов");
     EXPECT_TRUE(pane->emptyNewChatButton()->isVisibleTo(pane.get()));
+    // Both are standard buttons: neither is drawn as the screen's one prominent action.
+    for (QPushButton* button : {pane->retryButton(), pane->emptyNewChatButton()})
+        EXPECT_EQ(static_cast<TextButton*>(button)->look(), TextButtonLook::secondary) << button->text().toStdString();
     // An already loaded list is not fetched again when the pane shows again.
     pane->hide();
     pane->show();
