@@ -53,8 +53,11 @@ void SettingsGroup::restyle()
     m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
     setTextColor(m_title, ViewTheme::current().colors().textSecondary);
     m_card->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    // A label its row gave a colour of its own (a secondary line) keeps it: that colour
+    // follows the theme by itself.
     for (QLabel* label : m_card->findChildren<QLabel*>())
-        setTextColor(label, ViewTheme::current().colors().text);
+        if (!label->testAttribute(Qt::WA_SetPalette))
+            setTextColor(label, &KitColors::text);
     m_card->update();
 }
 

@@ -121,6 +121,28 @@ TEST(SettingsGroup, ShowsItsTitleAsWritten)
               bare.titleLabel()->sizeHint().width() + metrics.horizontalAdvance(QStringLiteral("<b></b>")) - 2);
 }
 
+TEST(SettingsGroup, ARowsOwnTextColourOutlivesAChangeOfTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    const auto restore = qScopeGuard([&] { theme.setColors(before); });
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    SettingsGroup group(QStringLiteral("Сеансы"));
+    auto* row = new QWidget;
+    auto* line = new QVBoxLayout(row);
+    auto* title = new QLabel(QStringLiteral("Этот компьютер"), row);
+    auto* detail = new QLabel(QStringLiteral("Сейчас"), row);
+    setTextColor(detail, &KitColors::textSecondary);
+    line->addWidget(title);
+    line->addWidget(detail);
+    group.addRow(row);
+    for (const Palette* palette : {&Palette::darkDefault(), &Palette::lightDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        EXPECT_EQ(detail->palette().color(QPalette::WindowText), theme.colors().textSecondary);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.colors().text);
+    }
+}
+
 namespace {
 
 // How many slots the theme's change reaches: what a follower leaves behind.
