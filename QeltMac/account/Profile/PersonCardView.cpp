@@ -23,6 +23,9 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qelt {
 
 namespace {
@@ -422,10 +425,20 @@ void PersonCardView::rebuild()
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, user ? 4 : 5, 0, user ? 4 : 5);
         line->setSpacing(12);
-        auto* symbol = new SymbolMark(QString::fromLatin1(look.symbol), colors.textSecondary, 22, KitIcons::boxFor(15),
-                                      m_details);
+        // The person card sets the symbol at a fixed 15 points, 2 down; the user card gives
+        // it no font, so it takes body text's size at the text scale, level with the title.
+        const auto glyph = [user] {
+            return user ? KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale())
+                        : KitIcons::boxFor(15);
+        };
+        const auto side = [glyph] { return std::max(22, int(std::ceil(glyph()))); };
+        auto* symbol = new SymbolMark(QString::fromLatin1(look.symbol), colors.textSecondary, side(), glyph(), m_details);
+        symbol->setObjectName(QStringLiteral("detailSymbol"));
+        if (user)
+            connect(&ViewTheme::current(), &ViewTheme::changed, symbol,
+                    [symbol, glyph, side] { symbol->setSize(side(), glyph()); });
         auto* symbolColumn = new QVBoxLayout;
-        symbolColumn->setContentsMargins(0, 2, 0, 0);
+        symbolColumn->setContentsMargins(0, user ? 0 : 2, 0, 0);
         symbolColumn->addWidget(symbol);
         symbolColumn->addStretch(1);
         line->addLayout(symbolColumn);

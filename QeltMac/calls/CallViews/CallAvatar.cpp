@@ -61,7 +61,9 @@ std::optional<QUrl> CallAvatar::pictureURL(const std::optional<QString>& url)
 
 double CallAvatar::letterPixelSize() const
 {
-    const double nominal = radius * (letters == 1 ? letterScale : lettersScale);
+    // Set in the system font, so it grows with the text scale; the fit keeps it in the circle.
+    const double nominal =
+        radius * (letters == 1 ? letterScale : lettersScale) * ViewTheme::current().textScale();
     const double box = 2 * radius * (1 - 2 * insetScale);
     const QString text = initials();
     double size = nominal;
@@ -108,6 +110,7 @@ CallAvatarWidget::CallAvatarWidget(CallAvatar avatar, QWidget* parent) : QWidget
     setFocusPolicy(Qt::NoFocus);
     const int side = int(std::ceil(2 * m_avatar.radius));
     setFixedSize(side, side);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
     load();
 }
 
@@ -168,7 +171,7 @@ void CallAvatarWidget::paintEvent(QPaintEvent*)
     // Kept drawn: a halo around it repaints it on every frame, and fitting the initials
     // measures text.
     const qreal ratio = devicePixelRatioF();
-    const Drawn key{m_avatar, m_picture.cacheKey(), size(), ratio};
+    const Drawn key{m_avatar, m_picture.cacheKey(), size(), ratio, ViewTheme::current().textScale()};
     if (m_drawnKey != key) {
         QPixmap pixmap(size() * ratio);
         pixmap.setDevicePixelRatio(ratio);

@@ -38,8 +38,8 @@ struct CallAvatar {
     // The address to load; none for none, an empty or refused address.
     static std::optional<QUrl> pictureURL(const std::optional<QString>& url);
     std::optional<QUrl> pictureURL() const { return pictureURL(url); }
-    // The initials' pixel size once fitted into the inset box: the nominal size, stepped
-    // down (to half of it at most) until the text is narrow enough.
+    // The initials' pixel size once fitted into the inset box: the nominal size at the text
+    // scale in force, stepped down (to half of it at most) until the text is narrow enough.
     double letterPixelSize() const;
 
     friend bool operator==(const CallAvatar&, const CallAvatar&) = default;
@@ -76,6 +76,7 @@ private:
         qint64 picture = 0;
         QSize size;
         qreal ratio = 0;
+        double textScale = 1;
         friend bool operator==(const Drawn&, const Drawn&) = default;
     };
     std::optional<Drawn> m_drawnKey;

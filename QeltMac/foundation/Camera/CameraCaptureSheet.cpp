@@ -77,8 +77,8 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_review->setAlignment(Qt::AlignCenter);
     m_review->setFixedHeight(pictureHeight);
     reviewColumn->addWidget(m_review);
+    // Only the live picture is rounded; the recorded movie plays in a plain frame.
     m_reviewVideo = new VideoSurface(review);
-    m_reviewVideo->setCornerRadius(16);
     m_reviewVideo->setFixedHeight(pictureHeight);
     m_reviewVideo->setAccessibleName(QStringLiteral("Записанное видео"));
     reviewColumn->addWidget(m_reviewVideo);

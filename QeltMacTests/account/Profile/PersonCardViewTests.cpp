@@ -6,6 +6,8 @@
 #include "Api/AppConfig.h"
 #include "Appearance/Palette.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -523,4 +525,35 @@ TEST_F(PersonCardViewTest, TheUserCardWritesThroughItsStoreAndSaysWhenCallsAreNo
     EXPECT_EQ(chats.calls, 1);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(openedAtClose, 0u) << "the card goes before the chat opens";
+}
+
+// A detail's symbol: the person card sets it at a fixed 15 points; the user card gives it
+// no font, so it takes body text's size and grows with the text scale.
+TEST_F(PersonCardViewTest, TheDetailSymbolIsFixedOnThePersonCardAndFollowsTheTextOnTheUserCard)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const bool user : {false, true}) {
+        SCOPED_TRACE(user);
+        theme.setTextScale(1.0);
+        auto s = user ? userSheet(profile, links, QStringLiteral("u2"), [] {}) : sheet(QStringLiteral("u2"));
+        ASSERT_TRUE(loaded(*s));
+        ASSERT_TRUE(s->detailsBox());
+        const auto symbolSide = [&] {
+            auto* mark = s->detailsBox()->findChild<SymbolMark*>(QStringLiteral("detailSymbol"));
+            return mark ? mark->glyphSide() : 0.0;
+        };
+        const double at1 = symbolSide();
+        ASSERT_GT(at1, 0.0);
+        theme.setTextScale(1.5);
+        const double at15 = symbolSide();
+        if (user) {
+            EXPECT_DOUBLE_EQ(at15, KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * 1.5));
+            EXPECT_NEAR(at15 / at1, 1.5, 0.05);
+        } else {
+            EXPECT_DOUBLE_EQ(at1, KitIcons::boxFor(15));
+            EXPECT_DOUBLE_EQ(at15, KitIcons::boxFor(15));
+        }
+    }
+    theme.setTextScale(before);
 }

@@ -3,6 +3,7 @@
 #include "TransparentShot.h"
 
 #include "RecordingImages.h"
+#include "Harness/InkHeight.h"
 
 #include "Api/AppConfig.h"
 #include "ViewKit/UserAvatar.h"
@@ -147,4 +148,52 @@ TEST(CallAvatar, InitialsAreFittedIntoTheInsetBoxAndTheAvatarIsNoElement)
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget);
     ASSERT_NE(element, nullptr);
     EXPECT_TRUE(element->state().invisible);
+}
+
+// The initials are set in the system font: they grow with the text scale, and the fit
+// still keeps them inside the circle.
+TEST(CallAvatar, InitialsFollowTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    struct Case {
+        int letters;
+        QString name;
+        double scale;
+        double nominal;
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("И"), 1.0, 30},
+        {1, QStringLiteral("И"), 1.5, 45},
+        {2, QStringLiteral("Анна Петрова"), 1.0, 21.6},
+        {2, QStringLiteral("Анна Петрова"), 1.5, 32.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        theme.setTextScale(c.scale);
+        CallAvatar a = avatar(std::nullopt, c.name);
+        a.letters = c.letters;
+        const double size = a.letterPixelSize();
+        EXPECT_LE(size, c.nominal + 1e-9);
+        EXPECT_GT(size, c.nominal * 0.75) << "set at the scaled size, fitted only as far as needed";
+        EXPECT_LE(QFontMetricsF(KitFonts::font(size, QFont::DemiBold)).horizontalAdvance(a.initials()), 42.0);
+    }
+
+    // The widget draws again at the new scale: its letters' ink grows.
+    CallAvatarWidget widget(avatar(std::nullopt));
+    widget.show();
+    const auto letterRows = [&] {
+        const QImage image = shot(widget);
+        return test::inkedRows(image.rect(), [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return c.alpha() == 255 && test::nearColour(c, Qt::white);
+        });
+    };
+    theme.setTextScale(1.0);
+    const int small = letterRows();
+    theme.setTextScale(1.5);
+    const int large = letterRows();
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small);
+    theme.setTextScale(before);
 }
