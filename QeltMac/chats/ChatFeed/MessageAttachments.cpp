@@ -605,9 +605,38 @@ std::vector<QRectF> MessageAttachmentsLayout::spinnerRects() const
 {
     std::vector<QRectF> rects;
     for (const AttachmentTile& t : m_tiles)
-        if (t.load == PictureLoad::loading && t.badge.isEmpty())
-            rects.push_back(centredSquare(t.rect, std::min({spinnerSide, t.rect.width(), t.rect.height()})));
+        if (t.load == PictureLoad::loading)
+            rects.push_back(spinnerRect(t));
     return rects;
+}
+
+QRectF MessageAttachmentsLayout::spinnerRect(const AttachmentTile& t)
+{
+    return centredSquare(t.rect, std::min({spinnerSide, t.rect.width(), t.rect.height()}));
+}
+
+QPainterPath MessageAttachmentsLayout::mediaClip(const AttachmentTile& t) const
+{
+    QPainterPath box;
+    if (t.albumPosition >= 0) {
+        // Square cells inside a grid whose outer corners alone are rounded.
+        QPainterPath grid;
+        grid.addRoundedRect(m_albumRect, 10, 10);
+        QPainterPath cell;
+        cell.addRect(t.rect);
+        box = grid.intersected(cell);
+    } else {
+        box.addRoundedRect(t.rect, 10, 10);
+    }
+    return box;
+}
+
+void MessageAttachmentsLayout::paintAlbumCount(QPainter& p, const AttachmentTile& t, const FeedStyle& style)
+{
+    p.fillRect(t.rect, QColor(0, 0, 0, int(std::lround(255 * badgeOpacity))));
+    p.setFont(albumBadgeFont(style));
+    p.setPen(Qt::white);
+    p.drawText(t.rect, Qt::AlignCenter, t.badge);
 }
 
 std::optional<std::size_t> MessageAttachmentsLayout::attachmentAt(const QPointF& point) const
@@ -843,19 +872,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         switch (t.kind) {
         case AttachmentTile::Kind::photo:
         case AttachmentTile::Kind::video: {
-            QPainterPath box;
-            if (t.albumPosition >= 0) {
-                // Square cells inside a grid whose outer corners alone are rounded.
-                QPainterPath grid;
-                grid.addRoundedRect(m_albumRect, 10, 10);
-                QPainterPath cell;
-                cell.addRect(r);
-                box = grid.intersected(cell);
-            } else {
-                box.addRoundedRect(r, 10, 10);
-            }
             p.save();
-            p.setClipPath(box);
+            p.setClipPath(mediaClip(t));
             if (t.kind == AttachmentTile::Kind::video) {
                 // A sent video's tile is dark under its preview; a local one is tinted until its frame comes.
                 p.fillRect(r, QColor(0, 0, 0, int(std::lround(255 * (t.local ? localVideoShade : videoShade)))));
@@ -876,12 +894,9 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 const QRectF target(r.center() - QPointF(src.width() / 2, src.height() / 2), src);
                 p.drawImage(target, t.picture);
             }
-            if (!t.badge.isEmpty()) {
-                p.fillRect(r, QColor(0, 0, 0, int(std::lround(255 * badgeOpacity))));
-                p.setFont(albumBadgeFont(style));
-                p.setPen(Qt::white);
-                p.drawText(r, Qt::AlignCenter, t.badge);
-            }
+            // A cell still loading takes its shade and count over its spinner, in paintSpinners.
+            if (!t.badge.isEmpty() && t.load != PictureLoad::loading)
+                paintAlbumCount(p, t, style);
             p.restore();
             // A local video under its upload ring shows only the ring.
             if (t.kind == AttachmentTile::Kind::video && !t.ring) {
@@ -984,10 +999,22 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
     p.restore();
 }
 
-void MessageAttachmentsLayout::paintSpinners(QPainter& p, const QPointF& topLeft, const QColor& ink, int phase) const
+void MessageAttachmentsLayout::paintSpinners(QPainter& p, const QPointF& topLeft, const QColor& ink, int phase,
+                                             const FeedStyle& style) const
 {
-    for (const QRectF& r : spinnerRects())
-        FeedGlyphs::spinner(p, r.translated(topLeft), withOpacity(ink, 0.6), phase);
+    for (const AttachmentTile& t : m_tiles) {
+        if (t.load != PictureLoad::loading)
+            continue;
+        FeedGlyphs::spinner(p, spinnerRect(t).translated(topLeft), withOpacity(ink, 0.6), phase);
+        if (t.badge.isEmpty())
+            continue;
+        // The album's "+N" cell: the spinner turns under its shade, the count over both.
+        p.save();
+        p.translate(topLeft);
+        p.setClipPath(mediaClip(t), Qt::IntersectClip);
+        paintAlbumCount(p, t, style);
+        p.restore();
+    }
 }
 
 void MessageAttachmentsLayout::paintRings(QPainter& p, const QPointF& topLeft, const QColor& ink,

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 
 namespace qelt {
 
@@ -252,8 +253,7 @@ public:
     bool pending() const { return m_pending; }
     // The upload rings' frames relative to the block's top left, in the message's order.
     std::vector<QRectF> ringRects() const;
-    // The spinners of the photos still loading, relative to the block's top left (none on
-    // an album's "+N" cell, whose count stands in the middle).
+    // The spinners of the photos still loading, relative to the block's top left.
     std::vector<QRectF> spinnerRects() const;
     // The album's "+N" count, bold, at the text scale.
     static QFont albumBadgeFont(const FeedStyle& style);
@@ -276,10 +276,16 @@ public:
     // A file's row under the pointer, drawn over what `paint` drew (`fill` is the bubble's).
     void paintHoveredFile(QPainter& painter, const QPointF& topLeft, std::size_t attachment, const QColor& ink,
                           const QColor& fill, const QColor& accent, const FeedStyle& style) const;
-    // The spinners alone, drawn over what `paint` drew (they turn while the rest stays).
-    void paintSpinners(QPainter& painter, const QPointF& topLeft, const QColor& ink, int phase) const;
+    // The spinners alone, drawn over what `paint` drew (they turn while the rest stays); a
+    // loading "+N" cell takes its shade and count here, over its spinner.
+    void paintSpinners(QPainter& painter, const QPointF& topLeft, const QColor& ink, int phase,
+                       const FeedStyle& style) const;
 
 private:
+    static QRectF spinnerRect(const AttachmentTile& tile);
+    // A photo's or video's tile shape: rounded, or a cell of the album's rounded grid.
+    QPainterPath mediaClip(const AttachmentTile& tile) const;
+    static void paintAlbumCount(QPainter& painter, const AttachmentTile& tile, const FeedStyle& style);
     void layOutPending(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
                        const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices, bool uploading,
                        FeedContactCards* cards, MediaRatios* ratios);

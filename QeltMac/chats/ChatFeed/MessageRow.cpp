@@ -889,7 +889,7 @@ void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& st
         m_attachments.paintHoveredFile(painter, m_attachmentsRect->topLeft(), *state.hoveredFile, m_colors.ink,
                                        m_colors.fill, accent(style), style);
     if (m_spinners && m_attachmentsRect)
-        m_attachments.paintSpinners(painter, m_attachmentsRect->topLeft(), m_colors.ink, state.spinnerPhase);
+        m_attachments.paintSpinners(painter, m_attachmentsRect->topLeft(), m_colors.ink, state.spinnerPhase, style);
     // The rings move on their own; the rest of the row stays in its picture.
     if (m_uploadKey && m_attachmentsRect)
         m_attachments.paintRings(painter, m_attachmentsRect->topLeft(), m_colors.ink, state.uploadFraction,

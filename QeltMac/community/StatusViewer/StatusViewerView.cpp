@@ -792,16 +792,14 @@ void StatusViewerView::paintViews(QPainter& painter, const QPoint& offset)
     // The views beside the pills.
     QColor views(Qt::white);
     views.setAlphaF(0.85);
-    const QRect likeRect = m_like->geometry().translated(-offset);
-    const QRect commentsRect = m_comments->geometry().translated(-offset);
-    const int x = commentsRect.right() + 22;
+    // The label is as wide as the glyph and the count: a long count at a large scale is whole.
+    const QRect box = viewsRect().translated(-offset);
     const double side = countGlyphSide();
-    KitIcons::paint(painter, QStringLiteral("eye"), QRectF(x, likeRect.top() + (likeRect.height() - side) / 2, side, side),
+    KitIcons::paint(painter, QStringLiteral("eye"), QRectF(box.left(), box.top() + (box.height() - side) / 2, side, side),
                     views, KitIcons::Weight::semibold);
     painter.setPen(views);
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-    painter.drawText(QRect(x + countGlyphAdvance(), likeRect.top(), 80, likeRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     countText(item->views));
+    painter.drawText(box.adjusted(countGlyphAdvance(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, countText(item->views));
 }
 
 void StatusViewerView::paintEvent(QPaintEvent* event)

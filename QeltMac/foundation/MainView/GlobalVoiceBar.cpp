@@ -20,8 +20,7 @@
 namespace qelt {
 
 namespace {
-constexpr int kRowHeight = 44;
-constexpr int kLine = 2;
+constexpr int kLine = GlobalVoiceBar::kProgressLine;
 // The stack's default spacing.
 constexpr int kSenderSpacing = 8;
 } // namespace
@@ -105,7 +104,6 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_close->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_close);
 
-    setFixedHeight(kRowHeight + kLine);
     connect(&player, &GlobalVoicePlayer::changed, this, &GlobalVoiceBar::refresh);
     connect(&state, &MainState::openChatChanged, this, &GlobalVoiceBar::refresh);
     connect(&state, &MainState::sectionChanged, this, &GlobalVoiceBar::refresh);
@@ -160,7 +158,15 @@ void GlobalVoiceBar::refresh()
     m_time->setText(durationText(now->positionMs));
     m_speed->setText(speedTitle(m_player.speed()));
     m_progress = std::clamp(double(now->positionMs) / double(progressTotal(now->durationMs)), 0.0, 1.0);
+    fitHeight();
     update();
+}
+
+void GlobalVoiceBar::fitHeight()
+{
+    // No padding above or below: the row is as tall as its tallest item, the progress under it.
+    layout()->invalidate();
+    setFixedHeight(layout()->sizeHint().height());
 }
 
 void GlobalVoiceBar::togglePlayback()
@@ -212,6 +218,7 @@ void GlobalVoiceBar::restyle()
                     colors.text);
     p.end();
     m_mic->setPixmap(mic);
+    fitHeight();
     update();
 }
 

@@ -52,6 +52,8 @@ class GlobalVoiceBar : public QWidget {
 public:
     // Play and close stand in frames of this side.
     static constexpr int kButtonSide = 32;
+    // The progress line under the row.
+    static constexpr int kProgressLine = 2;
 
     // A saved contact's name for a user, or the fallback.
     using NameLookup = std::function<QString(const std::optional<QString>& userId, const QString& fallback)>;
@@ -91,6 +93,7 @@ protected:
 
 private:
     void restyle();
+    void fitHeight();
 
     GlobalVoicePlayer& m_player;
     MainState& m_state;

@@ -686,8 +686,8 @@ TEST(MessageAttachmentsLayout, APhotoWithoutItsPictureTurnsASpinnerWhileItLoadsA
         {"its picture arrived", {photo}, {arrived}, {L::loading}, 0, {L::none}},
         {"a video's preview says nothing", {video}, {}, {L::loading}, 0, {L::none}},
         {"no source asked", {photo}, {}, {}, 0, {L::none}},
-        // The "+1" cell keeps its count in the middle; the mark under its shade stays.
-        {"an album", std::vector<Attachment>(5, photo), {}, {L::loading, L::loading, L::failed, L::loading, L::loading}, 2,
+        // The "+1" cell turns its spinner too, under its shade; the mark under a shade stays.
+        {"an album", std::vector<Attachment>(5, photo), {}, {L::loading, L::loading, L::failed, L::loading, L::loading}, 3,
          {L::loading, L::loading, L::failed, L::loading}},
         {"a photo still on this computer", {make(u"image"_qs, u"file:///tmp/p.jpg"_qs)}, {}, {L::loading}, 0, {L::none}},
     };
@@ -746,6 +746,56 @@ TEST(MessageAttachmentsLayout, APhotoWithoutItsPictureTurnsASpinnerWhileItLoadsA
             EXPECT_NEAR(shade.blue(), expected, 2);
         }
     }
+}
+
+// The "+N" cell of an album still loading: its tint, the spinner, the 54 % shade over both, and
+// the count over all of it; the shade is laid once, in the kept picture or over the spinner.
+TEST(MessageAttachmentsLayout, AnAlbumCountCellLoadingTurnsItsSpinnerUnderItsShade)
+{
+    const FeedStyle style = FeedStyle::light();
+    using L = PictureLoad;
+    const std::vector<Attachment> photos(5, make(u"image"_qs, u"/p.jpg"_qs));
+    const auto painted = [&](L load) {
+        const MessageAttachmentsLayout album(photos, {}, style, 500, {}, false, std::vector<L>(5, load));
+        QImage image(album.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        // White ink on a dark bubble, so that a spinner over the shade would show brighter.
+        const QColor fill(60, 60, 60);
+        image.fill(fill);
+        QPainter p(&image);
+        album.paint(p, QPointF(0, 0), Qt::white, fill, Qt::blue, style);
+        album.paintSpinners(p, QPointF(0, 0), Qt::white, 0, style);
+        p.end();
+        return image;
+    };
+    const QImage loading = painted(L::loading), failed = painted(L::failed);
+    const MessageAttachmentsLayout album(photos, {}, style, 500, {}, false, std::vector<L>(5, L::loading));
+    ASSERT_EQ(album.tiles().size(), 4u);
+    const QRectF first = album.tiles()[0].rect, last = album.tiles()[3].rect;
+    ASSERT_EQ(album.tiles()[3].badge, u"+1"_qs);
+
+    // Away from the middle the cell is shaded once, as a cell that failed to load is.
+    const QPoint corner = (last.topLeft() + QPointF(20, 20)).toPoint();
+    EXPECT_EQ(loading.pixel(corner), failed.pixel(corner));
+
+    // Each spoke of the first cell's spinner shows in the last cell through the shade.
+    const QPoint offset = (last.topLeft() - first.topLeft()).toPoint();
+    const QColor tint = loading.pixelColor((first.topLeft() + QPointF(20, 20)).toPoint());
+    ASSERT_EQ(album.spinnerRects().size(), 4u);
+    const QRect spinner = album.spinnerRects()[0].toAlignedRect();
+    int spokes = 0, shadedSpokes = 0, countPixels = 0;
+    for (int y = spinner.top(); y <= spinner.bottom(); ++y)
+        for (int x = spinner.left(); x <= spinner.right(); ++x) {
+            const QColor plain = loading.pixelColor(x, y);
+            if (plain.red() < tint.red() + 40)
+                continue;
+            ++spokes;
+            const QColor shaded = loading.pixelColor(QPoint(x, y) + offset);
+            countPixels += shaded.red() > 200;
+            shadedSpokes += std::abs(shaded.red() - plain.red() * (1 - AttachmentRules::badgeOpacity)) <= 3;
+        }
+    EXPECT_GT(spokes, 20);
+    EXPECT_GT(shadedSpokes, spokes / 4);
+    EXPECT_GT(countPixels, 0); // the white count stands over the spinner
 }
 
 TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheMiddleAndItsSizeWhenKnown)

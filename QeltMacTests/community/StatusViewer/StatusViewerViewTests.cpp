@@ -724,4 +724,32 @@ TEST_F(StatusViewerViewTest, EveryStatusShowsItsViewsAndTheAuthorsButtonIsNamed)
               QStringLiteral("Просмотры: 7"));
 }
 
+// The views label is as wide as its glyph and count: a long count at a large text scale is
+// painted whole, to its last digit.
+TEST_F(StatusViewerViewTest, ALongViewsCountAtALargeTextScaleIsPaintedWhole)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    StatusGroup group;
+    group.author.id = QStringLiteral("u3");
+    StatusItem item = storyEnding(QStringLiteral("v0"), QStringLiteral("u3"), 3600);
+    item.views = 1234567890123;
+    item.videoUrl = QStringLiteral("/api/statuses/stories/media/v0/original");
+    group.items.push_back(item);
+    model->open({group}, QStringLiteral("u3"));
+    theme.setTextScale(2.0);
+    QCoreApplication::processEvents();
+    const QRect label = view->viewsElement()->geometry();
+    const QFont font = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    const int glyph = int(std::ceil(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * theme.textScale()))) + 6;
+    const QImage shot = view->grab().toImage();
+    theme.setTextScale(before);
+    EXPECT_EQ(label.width(), glyph + QFontMetrics(font).horizontalAdvance(QStringLiteral("1234567890123")));
+    ASSERT_LE(label.right(), view->width());
+    // The last digits, past what a box of 80 beside the glyph would hold.
+    const QRect tail(label.left() + glyph + 100, label.top(), label.right() - (label.left() + glyph + 100), label.height());
+    ASSERT_GT(tail.width(), 20);
+    EXPECT_GT(whitePixels(shot, tail), 0);
+}
+
 } // namespace

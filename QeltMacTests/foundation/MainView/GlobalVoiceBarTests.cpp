@@ -267,6 +267,33 @@ TEST(GlobalVoiceBar, TheSpeedIsABorderlessTitleInTheTextColour)
     EXPECT_TRUE(inked);
 }
 
+// No padding above or below the row: it is as tall as its tallest item, which it holds
+// whole and centred, at any text scale; the progress line runs under it.
+TEST(GlobalVoiceBar, TheRowIsAsTallAsItsTallestItem)
+{
+    Shown s;
+    s.player.set(playing(5'000, 60'000), fromChat(u"a"_qs));
+    const double scale = ViewTheme::current().textScale();
+    for (const double factor : {1.0, 2.5}) {
+        SCOPED_TRACE(factor);
+        ViewTheme::current().setTextScale(scale * factor);
+        s.bar.resize(600, s.bar.height());
+        QCoreApplication::processEvents();
+        const int row = s.bar.height() - GlobalVoiceBar::kProgressLine;
+        int tallest = 0;
+        for (QWidget* item : {static_cast<QWidget*>(s.bar.playButton()), static_cast<QWidget*>(s.bar.senderButton()),
+                              static_cast<QWidget*>(s.bar.speedButton()), static_cast<QWidget*>(s.bar.closeButton())}) {
+            const QRect g = item->geometry();
+            tallest = std::max(tallest, item->sizeHint().expandedTo(item->minimumSize()).height());
+            EXPECT_GE(g.top(), 0) << item->metaObject()->className();
+            EXPECT_LE(g.bottom(), row - 1) << item->metaObject()->className();
+            EXPECT_LE(std::abs(g.top() - (row - 1 - g.bottom())), 1) << item->metaObject()->className();
+        }
+        EXPECT_EQ(row, tallest);
+    }
+    ViewTheme::current().setTextScale(scale);
+}
+
 TEST(GlobalVoiceBar, TheMicSymbolGrowsWithTheTextScale)
 {
     Shown s;
