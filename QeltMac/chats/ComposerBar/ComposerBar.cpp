@@ -311,11 +311,15 @@ void ComposerBar::buildInputRow()
     });
     m_send = new ComposerRoundButton(ComposerRoundButton::Look::filled, QSize(34, 34), 15, inputRow);
     connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
+    // They stand 2 above the row's bottom: a button's own contents margins would not move it.
+    auto* round = new QHBoxLayout;
+    round->setContentsMargins(0, 0, 0, 2);
+    round->setSpacing(8);
     for (QWidget* button : {static_cast<QWidget*>(m_camera), static_cast<QWidget*>(m_voice),
-                            static_cast<QWidget*>(m_send)}) {
-        button->setContentsMargins(0, 0, 0, 2);
-        row->addWidget(button, 0, Qt::AlignBottom);
-    }
+                            static_cast<QWidget*>(m_send)})
+        round->addWidget(button, 0, Qt::AlignBottom);
+    row->addLayout(round);
+    row->setAlignment(round, Qt::AlignBottom);
     m_column->layout()->addWidget(inputRow);
 }
 

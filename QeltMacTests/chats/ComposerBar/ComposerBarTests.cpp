@@ -513,6 +513,30 @@ TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
     EXPECT_GT(field->height(), 60) << "four lines make the field taller";
 }
 
+// The round buttons stand 2 above the row's bottom edge, where the attach button and the
+// field end, at one line of text and at several.
+TEST(ComposerBar, TheRoundButtonsStandTwoAboveTheRowsBottom)
+{
+    FakeChatRoom room;
+    Bar b(room, true);
+    QWidget* field = b.bar.emojiButton()->parentWidget();
+    for (const QString& text : {QString(), u"раз\nдва\nтри"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        b.state.setText(text);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const int bottom = b.bar.attachButton()->geometry().bottom();
+        EXPECT_EQ(field->geometry().bottom(), bottom);
+        for (QWidget* button : {static_cast<QWidget*>(b.bar.cameraButton()), text.isEmpty()
+                                    ? static_cast<QWidget*>(b.bar.voiceButton())
+                                    : static_cast<QWidget*>(b.bar.sendButton())}) {
+            ASSERT_TRUE(button->isVisible());
+            EXPECT_EQ(button->geometry().bottom(), bottom - 2) << button->accessibleName().toStdString();
+            EXPECT_EQ(button->size(), QSize(34, 34));
+        }
+    }
+}
+
 // At every text size, in a window at its narrowest (the chat beside the section rail), the
 // empty field holds its placeholder whole on one line, with no scroll bar, and the first
 // typed line keeps its height.
