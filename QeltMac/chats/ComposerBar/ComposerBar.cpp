@@ -88,8 +88,9 @@ protected:
     }
 
 private:
-    // The symbol at the text scale, 10 before the bar.
-    static double symbolSide() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
+    // The symbol carries no font of its own: body text's 17 points, at the text scale, 10
+    // before the bar.
+    static double symbolSide() { return KitIcons::boxFor(17 * ViewTheme::current().textScale()); }
     void fit()
     {
         setFixedSize(int(std::lround(symbolSide())) + 13, 34);

@@ -127,8 +127,9 @@ TEST(ComposerBar, TheButtonsSymbolsGrowWithTheTextScaleInTheirFrames)
     theme.setTextScale(1.5);
     const int markLarge = mark->width();
     theme.setTextScale(before);
-    EXPECT_EQ(markPlain, 30);
-    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(15 * 1.5))) - int(std::lround(KitIcons::boxFor(15))));
+    // Body text's size: 17 points.
+    EXPECT_EQ(markPlain, int(std::lround(KitIcons::boxFor(17))) + 13);
+    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(17 * 1.5))) - int(std::lround(KitIcons::boxFor(17))));
 }
 
 TEST(ComposerBar, ABlankTextGoesToTheRoomAsTypedAndStaysWhenRefused)
