@@ -2,6 +2,7 @@
 
 #include "Contacts/MacContacts.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/RowPictures.h"
@@ -94,8 +95,11 @@ RecipientRowDelegate::~RecipientRowDelegate() = default;
 
 namespace {
 
-constexpr int tickSide = 22;
 constexpr int gap = 12;
+
+// The tick carries no font of its own: body text's 17 points, at the text scale; on whole
+// pixels, since a picture at a fractional size is resampled at every paint.
+int tickSide() { return int(std::lround(KitIcons::boxFor(17 * ViewTheme::current().textScale()))); }
 
 QFont rowFont() { return ViewTheme::current().styleFont(KitTextStyle::body); }
 
@@ -176,7 +180,8 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     const QFont font = rowFont();
     const int textLeft = int(avatar.right()) + gap;
-    const int textWidth = std::max(40, r.right() - tickSide - gap - textLeft);
+    const int side = tickSide();
+    const int textWidth = std::max(40, r.right() - side - gap - textLeft);
     const std::vector<QStaticText>& lines = linesOf(title, textWidth);
     const QFontMetrics metrics(font);
     int y = r.center().y() - int(lines.size()) * metrics.lineSpacing() / 2;
@@ -190,7 +195,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     const bool ticked = index.data(RecipientRows::tickedRole).toBool();
     // On whole pixels: a picture at a fractional place is resampled at every paint.
-    const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2, tickSide, tickSide);
+    const QRectF tick(r.right() - side, r.center().y() - side / 2, side, side);
     m_pictures->paintIcon(*painter, ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), tick,
                           systemColor(SystemColor::teal, colors.palette.isDark()));
     if (RowKeys::showsFocus(option))
