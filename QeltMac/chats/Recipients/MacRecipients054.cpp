@@ -162,10 +162,9 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool enabled = option.state.testFlag(QStyle::State_Enabled);
+    // A plain button: dimmed while disabled, no highlight under the pointer.
     if (!enabled)
         painter->setOpacity(0.55);
-    else if (option.state.testFlag(QStyle::State_MouseOver))
-        painter->fillRect(option.rect, colors.hover);
     const QRect r = option.rect.adjusted(0, padding, 0, -padding);
     const QRectF avatar(r.left(), r.center().y() - avatarRadius + 1, 2 * avatarRadius, 2 * avatarRadius);
     const QString title = index.data().toString();

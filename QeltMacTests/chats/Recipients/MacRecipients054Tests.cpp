@@ -17,6 +17,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -167,6 +168,31 @@ TEST(RecipientsPicker, TheTickTakesBodyTextsSizeAndFollowsTheTextScale)
     // The filled circle fills 20 of the symbol's 24.
     EXPECT_NEAR(plain, KitIcons::boxFor(17) * 20 / 24, 1.5);
     EXPECT_NEAR(large, KitIcons::boxFor(17 * 1.5) * 20 / 24, 1.5);
+}
+
+// A row is a plain button: the pointer over it lights nothing up.
+TEST(RecipientsPicker, ARowUnderThePointerLooksAsAnyOther)
+{
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    QListView* list = s->list();
+    ASSERT_TRUE(list);
+    QCoreApplication::processEvents();
+    const QModelIndex index = list->model()->index(0, 0);
+    const QRect row = list->visualRect(index);
+    const auto drawn = [&](bool over) {
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), row.size());
+        option.state = QStyle::State_Enabled;
+        if (over)
+            option.state |= QStyle::State_MouseOver;
+        list->itemDelegate()->paint(&painter, option, index);
+        return image;
+    };
+    EXPECT_EQ(drawn(true), drawn(false));
 }
 
 // With the keys alone: the search has them as the sheet opens, Tab takes them to the rows,
