@@ -211,8 +211,16 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
 {
     setObjectName(QStringLiteral("recipientsSheet"));
     setWindowTitle(titleText);
-    setFixedSize(440, 580);
-    m_column = new QVBoxLayout(this);
+    // A header (the forwarded message's preview) stands above the picker, which keeps its
+    // own 440 by 580 under it.
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(0);
+    m_stack->setSizeConstraint(QLayout::SetFixedSize);
+    auto* picker = new QWidget(this);
+    picker->setFixedSize(440, 580);
+    m_stack->addWidget(picker);
+    m_column = new QVBoxLayout(picker);
     m_column->setContentsMargins(18, 18, 18, 18);
     m_column->setSpacing(12);
 
@@ -342,7 +350,7 @@ QString MacRecipients054::progressText(int sent, int total)
 void MacRecipients054::setHeader(QWidget* header)
 {
     header->setParent(this);
-    m_column->insertWidget(0, header);
+    m_stack->insertWidget(0, header);
 }
 
 QStringList MacRecipients054::shownIds() const
