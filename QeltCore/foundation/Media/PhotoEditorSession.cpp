@@ -1,5 +1,7 @@
 #include "Media/PhotoEditorSession.h"
 
+#include "Values/Trimming.h"
+
 #include <algorithm>
 
 namespace qelt {
@@ -103,7 +105,8 @@ std::optional<EditorPhoto> PhotoEditorSession::current() const
 bool PhotoEditorSession::hasChanges() const
 {
     return std::any_of(m_photos.begin(), m_photos.end(), [](const EditorPhoto& p) {
-        return !p.edits.isEmpty() || !qelt::trimmed(p.caption).isEmpty();
+        // The platform's white space and line breaks: a byte order mark is text.
+        return !p.edits.isEmpty() || !trimmedWhiteSpaceAndLineBreaks(p.caption).isEmpty();
     });
 }
 

@@ -55,6 +55,9 @@ TEST(PhotoEditorSession, HasChangesIgnoresBlankCaptions)
     session.add(files(2));
     session.setCaption(1, QStringLiteral(" \n "));
     EXPECT_FALSE(session.hasChanges());
+    // A byte order mark is no white space of the platform: it is something typed.
+    session.setCaption(2, QStringLiteral(" \uFEFF "));
+    EXPECT_TRUE(session.hasChanges());
     session.setCaption(2, QStringLiteral(" я"));
     EXPECT_TRUE(session.hasChanges());
     session.setCaption(2, QString());

@@ -88,8 +88,9 @@ protected:
     }
 
 private:
-    // The symbol at the text scale, 10 before the bar.
-    static double symbolSide() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
+    // The symbol carries no font of its own: body text's 17 points, at the text scale, 10
+    // before the bar.
+    static double symbolSide() { return KitIcons::boxFor(17 * ViewTheme::current().textScale()); }
     void fit()
     {
         setFixedSize(int(std::lround(symbolSide())) + 13, 34);
@@ -311,11 +312,15 @@ void ComposerBar::buildInputRow()
     });
     m_send = new ComposerRoundButton(ComposerRoundButton::Look::filled, QSize(34, 34), 15, inputRow);
     connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
+    // They stand 2 above the row's bottom: a button's own contents margins would not move it.
+    auto* round = new QHBoxLayout;
+    round->setContentsMargins(0, 0, 0, 2);
+    round->setSpacing(8);
     for (QWidget* button : {static_cast<QWidget*>(m_camera), static_cast<QWidget*>(m_voice),
-                            static_cast<QWidget*>(m_send)}) {
-        button->setContentsMargins(0, 0, 0, 2);
-        row->addWidget(button, 0, Qt::AlignBottom);
-    }
+                            static_cast<QWidget*>(m_send)})
+        round->addWidget(button, 0, Qt::AlignBottom);
+    row->addLayout(round);
+    row->setAlignment(round, Qt::AlignBottom);
     m_column->layout()->addWidget(inputRow);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Contacts/MacContacts.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/RowPictures.h"
@@ -94,8 +95,11 @@ RecipientRowDelegate::~RecipientRowDelegate() = default;
 
 namespace {
 
-constexpr int tickSide = 22;
 constexpr int gap = 12;
+
+// The tick carries no font of its own: body text's 17 points, at the text scale; on whole
+// pixels, since a picture at a fractional size is resampled at every paint.
+int tickSide() { return int(std::lround(KitIcons::boxFor(17 * ViewTheme::current().textScale()))); }
 
 QFont rowFont() { return ViewTheme::current().styleFont(KitTextStyle::body); }
 
@@ -158,10 +162,9 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool enabled = option.state.testFlag(QStyle::State_Enabled);
+    // A plain button: dimmed while disabled, no highlight under the pointer.
     if (!enabled)
         painter->setOpacity(0.55);
-    else if (option.state.testFlag(QStyle::State_MouseOver))
-        painter->fillRect(option.rect, colors.hover);
     const QRect r = option.rect.adjusted(0, padding, 0, -padding);
     const QRectF avatar(r.left(), r.center().y() - avatarRadius + 1, 2 * avatarRadius, 2 * avatarRadius);
     const QString title = index.data().toString();
@@ -176,7 +179,8 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     const QFont font = rowFont();
     const int textLeft = int(avatar.right()) + gap;
-    const int textWidth = std::max(40, r.right() - tickSide - gap - textLeft);
+    const int side = tickSide();
+    const int textWidth = std::max(40, r.right() - side - gap - textLeft);
     const std::vector<QStaticText>& lines = linesOf(title, textWidth);
     const QFontMetrics metrics(font);
     int y = r.center().y() - int(lines.size()) * metrics.lineSpacing() / 2;
@@ -190,7 +194,7 @@ void RecipientRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     const bool ticked = index.data(RecipientRows::tickedRole).toBool();
     // On whole pixels: a picture at a fractional place is resampled at every paint.
-    const QRectF tick(r.right() - tickSide, r.center().y() - tickSide / 2, tickSide, tickSide);
+    const QRectF tick(r.right() - side, r.center().y() - side / 2, side, side);
     m_pictures->paintIcon(*painter, ticked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), tick,
                           systemColor(SystemColor::teal, colors.palette.isDark()));
     if (RowKeys::showsFocus(option))
@@ -207,8 +211,16 @@ MacRecipients054::MacRecipients054(std::unique_ptr<RecipientBatch> batch, std::v
 {
     setObjectName(QStringLiteral("recipientsSheet"));
     setWindowTitle(titleText);
-    setFixedSize(440, 580);
-    m_column = new QVBoxLayout(this);
+    // A header (the forwarded message's preview) stands above the picker, which keeps its
+    // own 440 by 580 under it.
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(0);
+    m_stack->setSizeConstraint(QLayout::SetFixedSize);
+    auto* picker = new QWidget(this);
+    picker->setFixedSize(440, 580);
+    m_stack->addWidget(picker);
+    m_column = new QVBoxLayout(picker);
     m_column->setContentsMargins(18, 18, 18, 18);
     m_column->setSpacing(12);
 
@@ -338,7 +350,7 @@ QString MacRecipients054::progressText(int sent, int total)
 void MacRecipients054::setHeader(QWidget* header)
 {
     header->setParent(this);
-    m_column->insertWidget(0, header);
+    m_stack->insertWidget(0, header);
 }
 
 QStringList MacRecipients054::shownIds() const

@@ -110,7 +110,7 @@ public:
     static QString sendLabel(bool started, int ticked);
     static QString progressText(int sent, int total);
 
-    // Over the list, such as the quoted message being forwarded.
+    // Above the picker, such as the quoted message being forwarded.
     void setHeader(QWidget* header);
     void toggle(const QString& chatId);
     // Sends to the ticked chats, in the targets' order, not the order of ticking.
@@ -156,6 +156,7 @@ private:
     MacContacts* m_contacts = nullptr;
     QSet<QString> m_ticked;
     bool m_rowsEnabled = true;
+    QVBoxLayout* m_stack = nullptr;
     QVBoxLayout* m_column = nullptr;
     RecipientRows* m_rows = nullptr;
     QListView* m_list = nullptr;

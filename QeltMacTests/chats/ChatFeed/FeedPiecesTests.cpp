@@ -536,7 +536,9 @@ TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
             card.paint(p, QPointF(0, 0), style);
         }
         const double midY = card.size().height() / 2;
-        const QRectF glyph(10 + 15 - 8, midY - 8, 16, 16);
+        // Body text's size: 17 points.
+        const double side = KitIcons::boxFor(17);
+        const QRectF glyph(10 + 15 - side / 2, midY - side / 2, side, side);
         QImage expected = drawn.copy(glyph.toAlignedRect());
         {
             // The ring's fill under the glyph, then the filled symbol in the card's ink.
@@ -558,7 +560,7 @@ TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
     }
 }
 
-// The symbol grows with the text: at one and a half times the text it is 24 points.
+// The symbol grows with the text: at one and a half times the text it is body text's 17 points times 1.5.
 TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
 {
     FeedStyle style = FeedStyle::light();
@@ -585,7 +587,9 @@ TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
         p.setPen(Qt::NoPen);
         p.setBrush(feedOver(withOpacity(style.colors.primary, 0.12), style.colors.surface));
         p.drawEllipse(ring);
-        KitIcons::paint(p, u"phone.fill"_qs, QRectF(ring.center().x() - 12, ring.center().y() - 12, 24, 24),
+        const double side = KitIcons::boxFor(17 * 1.5);
+        KitIcons::paint(p, u"phone.fill"_qs,
+                        QRectF(ring.center().x() - side / 2, ring.center().y() - side / 2, side, side),
                         style.colors.primary);
     });
     EXPECT_EQ(drawn.copy(ring.toAlignedRect()), expected.copy(ring.toAlignedRect()));

@@ -288,6 +288,10 @@ TEST(MacRecipients054, AForwardedContactCardIsCaptionedWithWhoseItIsOverTheList)
     // Centred over the list, the box at its trailing edge.
     const int left = preview->mapTo(sheet, QPoint(0, 0)).x();
     EXPECT_NEAR(left, sheet->width() - left - preview->width(), 2);
+    // Above the picker, 12 below the sheet's top: the picker keeps its own 440 by 580 under it.
+    EXPECT_EQ(preview->mapTo(sheet, QPoint(0, 0)).y(), 12);
+    EXPECT_EQ(sheet->width(), 440);
+    EXPECT_EQ(sheet->height(), 580 + preview->parentWidget()->height());
     auto* box = sheet->findChild<QWidget*>(u"forwardedAttachment"_qs);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->geometry().right(), preview->width() - 1);

@@ -127,8 +127,9 @@ TEST(ComposerBar, TheButtonsSymbolsGrowWithTheTextScaleInTheirFrames)
     theme.setTextScale(1.5);
     const int markLarge = mark->width();
     theme.setTextScale(before);
-    EXPECT_EQ(markPlain, 30);
-    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(15 * 1.5))) - int(std::lround(KitIcons::boxFor(15))));
+    // Body text's size: 17 points.
+    EXPECT_EQ(markPlain, int(std::lround(KitIcons::boxFor(17))) + 13);
+    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(17 * 1.5))) - int(std::lround(KitIcons::boxFor(17))));
 }
 
 TEST(ComposerBar, ABlankTextGoesToTheRoomAsTypedAndStaysWhenRefused)
@@ -511,6 +512,30 @@ TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
         EXPECT_NEAR(emoji->geometry().center().y(), field->rect().center().y(), 1);
     }
     EXPECT_GT(field->height(), 60) << "four lines make the field taller";
+}
+
+// The round buttons stand 2 above the row's bottom edge, where the attach button and the
+// field end, at one line of text and at several.
+TEST(ComposerBar, TheRoundButtonsStandTwoAboveTheRowsBottom)
+{
+    FakeChatRoom room;
+    Bar b(room, true);
+    QWidget* field = b.bar.emojiButton()->parentWidget();
+    for (const QString& text : {QString(), u"раз\nдва\nтри"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        b.state.setText(text);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const int bottom = b.bar.attachButton()->geometry().bottom();
+        EXPECT_EQ(field->geometry().bottom(), bottom);
+        for (QWidget* button : {static_cast<QWidget*>(b.bar.cameraButton()), text.isEmpty()
+                                    ? static_cast<QWidget*>(b.bar.voiceButton())
+                                    : static_cast<QWidget*>(b.bar.sendButton())}) {
+            ASSERT_TRUE(button->isVisible());
+            EXPECT_EQ(button->geometry().bottom(), bottom - 2) << button->accessibleName().toStdString();
+            EXPECT_EQ(button->size(), QSize(34, 34));
+        }
+    }
 }
 
 // At every text size, in a window at its narrowest (the chat beside the section rail), the

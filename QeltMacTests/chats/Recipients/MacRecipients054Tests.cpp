@@ -8,13 +8,16 @@
 #include "Contacts/ContactNamesStore.h"
 #include "Contacts/MacContacts.h"
 #include "Contacts/PhoneBook.h"
+#include "Harness/InkHeight.h"
 #include "Harness/TestTask.h"
 #include "Support/SharedTask.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -137,6 +140,59 @@ TEST(RecipientsPicker, TheMarksAreTheSystemTealOfTheThemeInForce)
         EXPECT_GT(found, 10);
     }
     theme.setColors(before);
+}
+
+// The tick carries no font of its own: body text's 17 points, growing with the text scale.
+TEST(RecipientsPicker, TheTickTakesBodyTextsSizeAndFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    s->toggle(u"g1"_qs);
+    QListView* list = s->list();
+    ASSERT_TRUE(list);
+    const QColor teal = systemColor(SystemColor::teal, theme.colors().palette.isDark());
+    const auto tickHeight = [&] {
+        QCoreApplication::processEvents();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QImage image = list->viewport()->grab().toImage();
+        // The tick stands at the row's trailing end.
+        return inkHeight(image, QRect(row.right() - 40, row.top(), 41, row.height()), teal);
+    };
+    theme.setTextScale(1.0);
+    const int plain = tickHeight();
+    theme.setTextScale(1.5);
+    const int large = tickHeight();
+    theme.setTextScale(before);
+    // The filled circle fills 20 of the symbol's 24.
+    EXPECT_NEAR(plain, KitIcons::boxFor(17) * 20 / 24, 1.5);
+    EXPECT_NEAR(large, KitIcons::boxFor(17 * 1.5) * 20 / 24, 1.5);
+}
+
+// A row is a plain button: the pointer over it lights nothing up.
+TEST(RecipientsPicker, ARowUnderThePointerLooksAsAnyOther)
+{
+    Rig rig;
+    auto s = rig.sheet({u"m1"_qs}, family());
+    QListView* list = s->list();
+    ASSERT_TRUE(list);
+    QCoreApplication::processEvents();
+    const QModelIndex index = list->model()->index(0, 0);
+    const QRect row = list->visualRect(index);
+    const auto drawn = [&](bool over) {
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), row.size());
+        option.state = QStyle::State_Enabled;
+        if (over)
+            option.state |= QStyle::State_MouseOver;
+        list->itemDelegate()->paint(&painter, option, index);
+        return image;
+    };
+    EXPECT_EQ(drawn(true), drawn(false));
 }
 
 // With the keys alone: the search has them as the sheet opens, Tab takes them to the rows,
