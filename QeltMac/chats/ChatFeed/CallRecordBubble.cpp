@@ -2,6 +2,7 @@
 
 #include "ChatCompanions/ChatCallRecord.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -9,6 +10,11 @@
 #include <algorithm>
 
 namespace qelt {
+
+double CallRecordBubble::glyphPoints()
+{
+    return KitFonts::baseSize(KitTextStyle::body);
+}
 
 CallRecordLook CallRecordBubble::look(const ChatMessage& message, bool mine)
 {
@@ -56,7 +62,7 @@ void CallRecordBubble::paint(QPainter& painter, const QPointF& topLeft, const Fe
     painter.drawEllipse(icon);
     const QColor ink = m_look.danger ? c.danger : c.primary;
     // The symbol takes the size of the row's text, at the text scale in force.
-    const double side = KitIcons::boxFor(glyphPoints * style.textScale);
+    const double side = KitIcons::boxFor(glyphPoints() * style.textScale);
     const QRectF glyph(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side);
     KitIcons::paint(painter, m_look.video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"), glyph, ink);
     const double x = icon.right() + spacing;

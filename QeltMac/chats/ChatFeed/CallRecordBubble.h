@@ -19,8 +19,8 @@ struct CallRecordLook {
 class CallRecordBubble {
 public:
     static constexpr double padding = 10, spacing = 10, iconSide = 30, radius = 12;
-    // The symbol carries no font of its own: it is set in body text, 17 points.
-    static constexpr double glyphPoints = 17;
+    // The symbol carries no font of its own: it is set in body text (the kit's body size).
+    static double glyphPoints();
     static inline const QString noAnswerText = QStringLiteral("Нет ответа");
 
     static CallRecordLook look(const ChatMessage& message, bool mine);

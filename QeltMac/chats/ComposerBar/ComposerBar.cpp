@@ -88,9 +88,12 @@ protected:
     }
 
 private:
-    // The symbol carries no font of its own: body text's 17 points, at the text scale, 10
+    // The symbol carries no font of its own: body text's size, at the text scale, 10
     // before the bar.
-    static double symbolSide() { return KitIcons::boxFor(17 * ViewTheme::current().textScale()); }
+    static double symbolSide()
+    {
+        return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+    }
     void fit()
     {
         setFixedSize(int(std::lround(symbolSide())) + 13, 34);

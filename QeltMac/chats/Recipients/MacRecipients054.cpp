@@ -97,9 +97,12 @@ namespace {
 
 constexpr int gap = 12;
 
-// The tick carries no font of its own: body text's 17 points, at the text scale; on whole
+// The tick carries no font of its own: body text's size, at the text scale; on whole
 // pixels, since a picture at a fractional size is resampled at every paint.
-int tickSide() { return int(std::lround(KitIcons::boxFor(17 * ViewTheme::current().textScale()))); }
+int tickSide()
+{
+    return int(std::lround(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale())));
+}
 
 QFont rowFont() { return ViewTheme::current().styleFont(KitTextStyle::body); }
 

@@ -536,8 +536,8 @@ TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
             card.paint(p, QPointF(0, 0), style);
         }
         const double midY = card.size().height() / 2;
-        // Body text's size: 17 points.
-        const double side = KitIcons::boxFor(17);
+        // Body text's size.
+        const double side = KitIcons::boxFor(CallRecordBubble::glyphPoints());
         const QRectF glyph(10 + 15 - side / 2, midY - side / 2, side, side);
         QImage expected = drawn.copy(glyph.toAlignedRect());
         {
@@ -560,7 +560,7 @@ TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
     }
 }
 
-// The symbol grows with the text: at one and a half times the text it is body text's 17 points times 1.5.
+// The symbol grows with the text: at one and a half times the text it is body text's size times 1.5.
 TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
 {
     FeedStyle style = FeedStyle::light();
@@ -587,7 +587,7 @@ TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
         p.setPen(Qt::NoPen);
         p.setBrush(feedOver(withOpacity(style.colors.primary, 0.12), style.colors.surface));
         p.drawEllipse(ring);
-        const double side = KitIcons::boxFor(17 * 1.5);
+        const double side = KitIcons::boxFor(CallRecordBubble::glyphPoints() * 1.5);
         KitIcons::paint(p, u"phone.fill"_qs,
                         QRectF(ring.center().x() - side / 2, ring.center().y() - side / 2, side, side),
                         style.colors.primary);

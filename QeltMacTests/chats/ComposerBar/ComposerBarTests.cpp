@@ -127,9 +127,10 @@ TEST(ComposerBar, TheButtonsSymbolsGrowWithTheTextScaleInTheirFrames)
     theme.setTextScale(1.5);
     const int markLarge = mark->width();
     theme.setTextScale(before);
-    // Body text's size: 17 points.
-    EXPECT_EQ(markPlain, int(std::lround(KitIcons::boxFor(17))) + 13);
-    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(17 * 1.5))) - int(std::lround(KitIcons::boxFor(17))));
+    // Body text's size.
+    const double body = KitFonts::baseSize(KitTextStyle::body);
+    EXPECT_EQ(markPlain, int(std::lround(KitIcons::boxFor(body))) + 13);
+    EXPECT_EQ(markLarge - markPlain, int(std::lround(KitIcons::boxFor(body * 1.5))) - int(std::lround(KitIcons::boxFor(body))));
 }
 
 TEST(ComposerBar, ABlankTextGoesToTheRoomAsTypedAndStaysWhenRefused)

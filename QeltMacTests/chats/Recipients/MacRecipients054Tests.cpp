@@ -142,7 +142,7 @@ TEST(RecipientsPicker, TheMarksAreTheSystemTealOfTheThemeInForce)
     theme.setColors(before);
 }
 
-// The tick carries no font of its own: body text's 17 points, growing with the text scale.
+// The tick carries no font of its own: body text's size, growing with the text scale.
 TEST(RecipientsPicker, TheTickTakesBodyTextsSizeAndFollowsTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
@@ -166,8 +166,8 @@ TEST(RecipientsPicker, TheTickTakesBodyTextsSizeAndFollowsTheTextScale)
     const int large = tickHeight();
     theme.setTextScale(before);
     // The filled circle fills 20 of the symbol's 24.
-    EXPECT_NEAR(plain, KitIcons::boxFor(17) * 20 / 24, 1.5);
-    EXPECT_NEAR(large, KitIcons::boxFor(17 * 1.5) * 20 / 24, 1.5);
+    EXPECT_NEAR(plain, KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body)) * 20 / 24, 1.5);
+    EXPECT_NEAR(large, KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * 1.5) * 20 / 24, 1.5);
 }
 
 // A row is a plain button: the pointer over it lights nothing up.
