@@ -95,7 +95,10 @@ protected:
 
 IconButton* barButton(const QString& symbol, const QString& tip, std::function<void()> action, QWidget* parent)
 {
-    auto* button = new BorderedIconButton(symbol, tip, 16, std::nullopt, std::move(action), parent);
+    // The symbol carries no font of its own: body text's size, growing with the text scale.
+    auto* button = new BorderedIconButton(symbol, tip, KitFonts::baseSize(KitTextStyle::body), std::nullopt,
+                                          std::move(action), parent);
+    button->setFollowsTextScale(true);
     button->setFixedSize(40, 36);
     return button;
 }

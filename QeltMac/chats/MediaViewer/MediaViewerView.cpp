@@ -491,8 +491,9 @@ void MediaViewerView::place()
     m_photoFailed->setVisible(photoFailed);
     m_photoFailedSymbol = {};
     if (photoFailed) {
-        // The symbol, 8 points and the text, centred as one column.
-        const int symbol = int(std::lround(40 * ViewTheme::current().textScale()));
+        // The symbol, 8 points and the text, centred as one column. The symbol is set in a
+        // 40-point font: its box is that of a 40-point glyph, at the text scale.
+        const int symbol = int(std::lround(KitIcons::boxFor(40 * ViewTheme::current().textScale())));
         constexpr int spacing = 8;
         const QRect column = layout.stage.adjusted(40, 0, -40, 0);
         const int textHeight = m_photoFailed->heightForWidth(column.width());

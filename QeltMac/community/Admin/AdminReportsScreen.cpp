@@ -635,13 +635,18 @@ void AdminReportDelegate::paintThumb(QPainter& p, const QRect& square, const QUr
         p.drawImage(target, image);
     } else {
         p.fillRect(square, colors.divider);
-        // The symbol's default size is the body text's, and grows with the text scale as it does.
-        const double side = KitIcons::boxFor(13 * ViewTheme::current().textScale());
+        const double side = AdminReportCard::thumbSymbolSide();
         KitIcons::paint(p, QStringLiteral("photo"),
                         QRectF(square.center().x() - side / 2 + 0.5, square.center().y() - side / 2 + 0.5, side, side),
                         withOpacity(colors.text, 0.75));
     }
     p.restore();
+}
+
+double AdminReportCard::thumbSymbolSide()
+{
+    // The symbol's default size is the body text's, and grows with the text scale as it does.
+    return KitIcons::boxForFont(ViewTheme::current().styleFont(KitTextStyle::body));
 }
 
 bool AdminReportDelegate::setPointer(std::optional<QPoint> at, const QAbstractItemView& view)

@@ -133,6 +133,8 @@ private:
 // The card's parts at a width, shared by painting and clicking.
 struct AdminReportCard {
     static constexpr int thumbSide = 64;
+    // The side of the «photo» symbol a square shows until its picture comes.
+    static double thumbSymbolSide();
     QString title;
     QStringList lines; // preview, author, chat, comment: those present
     // The picture's square beside the lines; empty without a picture address.

@@ -38,6 +38,15 @@ namespace qelt {
 
 namespace {
 
+// The header's symbols carry no font of their own: body text's size, growing with the text scale.
+IconButton* headerButton(const QString& symbol, const QString& help, std::function<void()> action, QWidget* parent)
+{
+    auto* button = new IconButton(symbol, help, KitFonts::baseSize(KitTextStyle::body), std::nullopt,
+                                  std::move(action), parent);
+    button->setFollowsTextScale(true);
+    return button;
+}
+
 QString subscribersText(qint64 count)
 {
     // One noun for every count, as the settings sheet says it.
@@ -96,7 +105,7 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     head->setContentsMargins(14, 14, 14, 14);
     head->setSpacing(12);
     MainState* state = m_context.state;
-    head->addWidget(new IconButton(QStringLiteral("chevron.left"), QStringLiteral("К списку"), 16, std::nullopt,
+    head->addWidget(headerButton(QStringLiteral("chevron.left"), QStringLiteral("К списку"),
                                    [state] {
                                        if (state)
                                            state->setOpenChannelID(std::nullopt);
@@ -132,7 +141,7 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     QPointer<MacChannelPane> self(this);
     if (const std::optional<QUrl> share = ChannelLinks::shareURL(m_channelId)) {
         const QUrl link = *share;
-        m_share = new IconButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться"), 16, std::nullopt,
+        m_share = headerButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться"),
                                  [self, link] {
                                      if (!self)
                                          return;
@@ -146,7 +155,7 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
         head->addWidget(m_share);
     }
     ChannelRoom* room = m_room.get();
-    head->addWidget(new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt,
+    head->addWidget(headerButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"),
                                    [room] { room->refresh(); }, header));
     main->addWidget(header);
 

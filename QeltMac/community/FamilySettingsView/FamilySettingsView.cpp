@@ -65,8 +65,11 @@ public:
             update();
         });
     }
-    // The symbol stands in the title's line and grows with the text scale as the title does.
-    static double symbolBox() { return KitIcons::boxFor(15 * ViewTheme::current().textScale()); }
+    // The symbol is set in the title's font: as large as its letters, at the text scale.
+    static double symbolBox()
+    {
+        return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+    }
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(titleFont(), this);

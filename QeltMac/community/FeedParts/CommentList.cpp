@@ -107,10 +107,13 @@ void drawLaid(QPainter& painter, const QRectF& box, const QStaticText& text, boo
 
 CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::move(input)), m_width(width)
 {
+    m_bodyFont = styled(KitTextStyle::body);
     double x = 0;
     if (m_input.selectionMode) {
-        m_check = QRectF(0, 10, checkSide, checkSide);
-        x = checkSide + 8;
+        // The check is set in no font of its own: body text's size, at the text scale.
+        const double side = KitIcons::boxForFont(m_bodyFont);
+        m_check = QRectF(0, 10, side, side);
+        x = side + 8;
     }
     m_avatar = QRectF(x, padY, avatarSide, avatarSide);
     const double cx = x + avatarSide + 10;
@@ -118,7 +121,6 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     double y = padY;
     m_nameFont = styled(KitTextStyle::subheadline, QFont::DemiBold);
     m_captionFont = styled(KitTextStyle::caption);
-    m_calloutFont = styled(KitTextStyle::callout);
     m_quoteNameFont = styled(KitTextStyle::caption, QFont::Bold);
     const QFontMetricsF name(m_nameFont);
     // A long name wraps: nothing of it is cut.
@@ -141,7 +143,7 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     }
     if (!m_input.comment.text.isEmpty()) {
         y += 3;
-        m_text = layoutFeedText(m_input.comment.text, styled(KitTextStyle::body), cw, 0);
+        m_text = layoutFeedText(m_input.comment.text, m_bodyFont, cw, 0);
         m_links = LinkifiedText::shownLinks(m_input.comment.text, ChatLinks::find(m_input.comment.text));
         const QTextLine last = m_text->lineAt(m_text->lineCount() - 1);
         const double h = m_text->lineCount() ? last.y() + last.height() : 0;
@@ -159,8 +161,8 @@ CommentRowLayout::CommentRowLayout(Input input, double width) : m_input(std::mov
     m_reply = QRectF(cx + age + 8, y, captionMetrics.horizontalAdvance(CommentRowTexts::reply) + 8, footer);
     m_replyText = replyCaption(m_captionFont);
     const QString chipText = reactionChipText(m_input.comment);
-    m_chipText = laidText(chipText, m_calloutFont);
-    const double chip = QFontMetricsF(m_calloutFont).horizontalAdvance(chipText) + 14;
+    m_chipText = laidText(chipText, m_bodyFont);
+    const double chip = QFontMetricsF(m_bodyFont).horizontalAdvance(chipText) + 14;
     m_reactions = QRectF(cx + cw - chip, y, chip, footer);
     y += footer;
     m_height = std::max(y, padY + avatarSide) + padY;
@@ -261,7 +263,7 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
     // A plain button: the label keeps the text colour, untinted.
     painter.setPen(colors.text);
     drawLaid(painter, m_reply, m_replyText, true);
-    painter.setFont(m_calloutFont);
+    painter.setFont(m_bodyFont);
     painter.setPen(colors.textSecondary);
     drawLaid(painter, m_reactions, m_chipText, true);
     painter.restore();

@@ -46,7 +46,7 @@ inline const QString retry = QStringLiteral("Повторить");
 
 class CommentRowLayout {
 public:
-    static constexpr double avatarSide = 32, checkSide = 22, padY = 8;
+    static constexpr double avatarSide = 32, padY = 8;
     enum class Part { none, check, reply, reactions, link, body };
     struct Input {
         FeedComment comment;
@@ -74,7 +74,7 @@ private:
     double m_width = 0, m_height = 0;
     // What every paint draws again, laid out once: the fonts, the name's lines, the
     // reply and reaction captions, and the time for the minute it was made in.
-    QFont m_nameFont, m_captionFont, m_calloutFont, m_quoteNameFont;
+    QFont m_nameFont, m_captionFont, m_bodyFont, m_quoteNameFont;
     std::vector<QStaticText> m_nameLines;
     QStaticText m_replyText, m_chipText;
     mutable QStaticText m_timeText;

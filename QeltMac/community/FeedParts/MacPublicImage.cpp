@@ -63,9 +63,11 @@ void MacPublicImage::paintPlate(QPainter& painter, const QRectF& rect, State sta
     painter.fillRect(rect, QColor(128, 128, 128, 38));
     const QColor ink = ViewTheme::current().colors().textSecondary;
     if (state == State::failed) {
-        const double side = KitIcons::boxFor(20);
+        // The symbol in its default size and colour: body text's, at the text scale.
+        const double side = KitIcons::boxForFont(ViewTheme::current().styleFont(KitTextStyle::body));
         KitIcons::paint(painter, QStringLiteral("photo"),
-                        QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)), ink);
+                        QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)),
+                        ViewTheme::current().colors().text);
     } else if (state == State::loading && spinAngle) {
         constexpr double side = 13;
         KitSpinner::paintArc(painter, QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)), *spinAngle,

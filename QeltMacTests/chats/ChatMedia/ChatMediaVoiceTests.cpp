@@ -300,6 +300,24 @@ TEST_F(ChatMediaVoice, TheRecordingBarsClockIsSixteenSemiboldAtTheUsersTextScale
     }
 }
 
+// The three symbols carry no font of their own: each is as large as body text and grows
+// with the text scale inside its fixed 40 × 36 frame.
+TEST_F(ChatMediaVoice, TheRecordingBarsSymbolsAreBodyTextAtTheUsersTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    VoiceRecordingBar bar(media);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        for (const IconButton* button : {bar.cancelButton(), bar.pauseButton(), bar.sendButton()}) {
+            EXPECT_DOUBLE_EQ(button->symbolBox(), KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale));
+            EXPECT_EQ(button->size(), QSize(40, 36));
+        }
+    }
+}
+
 // A theme chosen while recording repaints the wave, the discard symbol and the state.
 TEST_F(ChatMediaVoice, TheRecordingBarTakesTheNewThemesColours)
 {

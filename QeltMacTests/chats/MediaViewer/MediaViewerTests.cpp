@@ -14,6 +14,7 @@
 #include "MediaViewer/ViewerState.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "VideoKit/MediaPlayer.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <gtest/gtest.h>
@@ -523,9 +524,10 @@ TEST_F(ViewerScreen, TheFailedPicturesSymbolFollowsTheTextScale)
     ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
-    EXPECT_EQ(view.photoFailedSymbol().width(), int(std::lround(40 * before)));
+    // A glyph of the system font at 40 points, in the box the kit gives a symbol of that size.
+    EXPECT_EQ(view.photoFailedSymbol().width(), int(std::lround(KitIcons::boxFor(40 * before))));
     theme.setTextScale(before * 1.5);
-    EXPECT_EQ(view.photoFailedSymbol().width(), int(std::lround(40 * before * 1.5)));
+    EXPECT_EQ(view.photoFailedSymbol().width(), int(std::lround(KitIcons::boxFor(40 * before * 1.5))));
     theme.setTextScale(before);
 }
 

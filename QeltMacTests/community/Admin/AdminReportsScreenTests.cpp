@@ -18,6 +18,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/CenteredNote.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -196,6 +197,20 @@ TEST_F(AdminReportsScreenTest, ACardsTimeIsTheTextColourAtThreeQuarters)
         EXPECT_GT(subdued, 0);
     }
     theme.setColors(before);
+}
+
+// The placeholder symbol has no size of its own: it is as large as body text at the text scale.
+TEST(AdminReportCard, AThumbnailsPlaceholderSymbolIsBodyTextsSize)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(AdminReportCard::thumbSymbolSide(),
+                         KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale));
+    }
 }
 
 // Until the picture comes, its square shows the «photo» symbol at the body text's size: it

@@ -15,6 +15,7 @@
 #include "MainState/MainState.h"
 #include "ChannelRooms/ChannelRooms.h"
 #include "ViewKit/IconButton.h"
+#include <QtCore/QScopeGuard>
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -616,6 +617,31 @@ TEST_F(MacChannelPaneTest, TheHeaderTakesTheSurfaceOfASwitchedTheme)
             << (palette.isDark() ? "dark" : "light");
     }
     ViewTheme::current().setColors(saved);
+}
+
+// The header's back, share and refresh symbols carry no font of their own: each is as
+// large as body text and grows with the text scale.
+TEST_F(MacChannelPaneTest, TheHeadersSymbolsAreBodyTextAtTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    show(owner, posts(1, 1));
+    auto* header = pane->findChild<QWidget*>(QStringLiteral("channelHeader"));
+    ASSERT_NE(header, nullptr);
+    QStringList symbols;
+    for (const IconButton* button : header->findChildren<IconButton*>())
+        symbols << button->systemImage();
+    symbols.sort();
+    EXPECT_EQ(symbols, QStringList({QStringLiteral("arrow.clockwise"), QStringLiteral("chevron.left"),
+                                    QStringLiteral("square.and.arrow.up")}));
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        for (const IconButton* button : header->findChildren<IconButton*>())
+            EXPECT_DOUBLE_EQ(button->symbolBox(), KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale))
+                << button->systemImage().toStdString();
+    }
 }
 
 // The warning over a new bot's token is in the system orange of the theme in force.

@@ -409,7 +409,7 @@ TEST_F(FamilySettingsViewTest, ThePreviewIsSkippedAndThePickSymbolFollowsTheText
     for (const double scale : {1.0, 1.5}) {
         SCOPED_TRACE(scale);
         theme.setTextScale(scale);
-        EXPECT_EQ(view->pickButton()->minimumSizeHint().width(), int(KitIcons::boxFor(15 * scale)) + 28);
+        EXPECT_EQ(view->pickButton()->minimumSizeHint().width(), int(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale)) + 28);
     }
     theme.setTextScale(before);
 }

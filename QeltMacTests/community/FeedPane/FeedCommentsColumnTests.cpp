@@ -7,6 +7,7 @@
 #include "Harness/AccessibleTree.h"
 #include "Harness/FocusByTab.h"
 #include "Harness/InkHeight.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -858,6 +859,33 @@ TEST(CommentRowLayout, TheSelectionCheckboxSitsTenFromTheRowsTop)
     const CommentRowLayout row(input, 360);
     EXPECT_EQ(row.checkRect().top(), 10);
     EXPECT_EQ(row.checkRect().left(), 0);
+}
+
+// The checkbox and the reactions label carry no font of their own: both are body text,
+// the check as large as its letters, and both grow with the text scale.
+TEST(CommentRowLayout, TheCheckboxAndTheReactionsLabelAreBodyTextAtTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    comment.reactionsCount = 12;
+    CommentRowLayout::Input input{comment, std::nullopt};
+    input.selectionMode = true;
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const QFont body = theme.styleFont(KitTextStyle::body);
+        const CommentRowLayout row(input, 360);
+        EXPECT_NEAR(row.checkRect().width(), KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale), 0.01);
+        EXPECT_EQ(row.checkRect().height(), row.checkRect().width());
+        EXPECT_NEAR(row.reactionsRect().width(),
+                    QFontMetricsF(body).horizontalAdvance(reactionChipText(comment)) + 14, 0.01);
+    }
 }
 
 // The author's name is never cut: a name wider than the column wraps, and what follows

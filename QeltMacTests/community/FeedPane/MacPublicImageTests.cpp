@@ -7,9 +7,14 @@
 #include "FeedParts/FeedPostList.h"
 #include "FeedParts/MacPublicImage.h"
 #include "Runtime/PublicImageLoader.h"
+#include "Harness/InkHeight.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QtEndian>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 #include <QCoro/QCoroTimer>
@@ -370,6 +375,40 @@ TEST(PublicImageLoader, ALoadWhoseViewWentTellsNobodyAndKeepsNothing)
     EXPECT_EQ(world.checks, 0);
     EXPECT_FALSE(told);
     EXPECT_EQ(cache.count(), 0);
+}
+
+// A picture that did not load shows the «photo» symbol in its default size and colour: as
+// large as body text at the text scale, in the text colour.
+TEST(MacPublicImage, TheFailedLooksSymbolIsBodyTextInTheTextColour)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const QRect area(0, 0, 120, 120);
+    const auto drawn = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        p.end();
+        return test::inkHeight(image, area, theme.colors().text);
+    };
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const int plate = drawn([&](QPainter& p) {
+            MacPublicImage::paintPlate(p, QRectF(area), MacPublicImage::State::failed, std::nullopt);
+        });
+        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        const int alone = drawn([&](QPainter& p) {
+            KitIcons::paint(p, QStringLiteral("photo"),
+                            QRectF(QRectF(area).center() - QPointF(side, side) / 2, QSizeF(side, side)),
+                            theme.colors().text);
+        });
+        EXPECT_GT(plate, 0);
+        EXPECT_NEAR(plate, alone, 1);
+    }
 }
 
 TEST(MacPublicImage, AnOlderLoadThatFailsLeavesTheNewAddressLoading)
