@@ -30,11 +30,8 @@ std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
     std::shared_ptr<CallEngine> engine(new CallEngine(std::move(ports)));
     Weak weak = engine;
     engine->m_weakNet->onPoorLinkChange = [weak](bool poor) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_poorLink = poor;
-        self->publishChange();
+        if (const auto self = weak.lock())
+            self->poorLinkChanged(poor);
     };
     // The hooks the parts share; each holds the engine weakly.
     const auto record = [weak](const QString& id) {
@@ -423,6 +420,12 @@ void CallEngine::publishChange()
             m_ports.voip->callVideoChanged(m_isVideo);
     }
     Q_EMIT changed();
+}
+
+void CallEngine::poorLinkChanged(bool poor)
+{
+    m_poorLink = poor;
+    publishChange();
 }
 
 void CallEngine::send(const QString& name, const JSONValue& body)

@@ -281,6 +281,8 @@ private:
     // Base.
     static QCoro::Task<void> runTracked(Weak weak, std::function<QCoro::Task<void>()> job);
     void publishChange();
+    // The weak-network registry's poor-link flag, taken and published.
+    void poorLinkChanged(bool poor);
     void log(const QString& line) const;
     bool isJoinCurrent(quint64 generation);
     SharedTask enqueuePlatform(std::function<QCoro::Task<void>()> operation);

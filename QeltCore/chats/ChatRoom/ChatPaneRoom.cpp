@@ -98,7 +98,7 @@ bool ChatPaneRoom::carriesOut(ChatMessageAction::Kind kind) const
     return false;
 }
 
-void ChatPaneRoom::updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
+void ChatPaneRoom::updateReplySourceDemand122(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
 {
     Q_UNUSED(visibleRowIds);
     Q_UNUSED(includeComposer);

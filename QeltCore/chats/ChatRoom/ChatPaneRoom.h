@@ -149,7 +149,7 @@ public:
     virtual void updateReadViewport121(bool visible, const QSet<QString>& visibleIds) = 0;
     // The rows on screen whose quoted messages the room should find, whether the
     // composer's reply counts, and whether the chat is on screen at all.
-    virtual void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active);
+    virtual void updateReplySourceDemand122(const QSet<QString>& visibleRowIds, bool includeComposer, bool active);
     // Composer notices: every change of the composer's text.
     virtual void textDidChange(bool hasText) { Q_UNUSED(hasText); }
     // Sends the unsent messages again.

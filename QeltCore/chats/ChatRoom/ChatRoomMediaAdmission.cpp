@@ -136,7 +136,7 @@ void ChatRoomMediaAdmission::setReplySourcePorts(ChatReplySourceNetwork122* netw
     m_replyStore = store;
 }
 
-void ChatRoomMediaAdmission::updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer,
+void ChatRoomMediaAdmission::updateReplySourceDemand122(const QSet<QString>& visibleReplyIds, bool includeComposer,
                                                      bool active)
 {
     // The demand fetches reply sources into the message database.

@@ -45,7 +45,7 @@ public:
     // --- reply sources ---
     // The replies the feed shows (and whether the composer's reply counts): their
     // sources that the window lacks are fetched while the demand is active.
-    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active);
+    void updateReplySourceDemand122(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active);
     // Tests hand ports of their own; otherwise the loader goes over the API client and
     // the room's database.
     void setReplySourcePorts(ChatReplySourceNetwork122* network, ChatReplySourceStore122* store);
@@ -59,7 +59,7 @@ public:
     bool admitsContactCard110(const ChatMessage& message) const;
 
     // The room closed: the demand lets go of every source.
-    void close() { updateReplySourceDemand({}, false, false); }
+    void close() { updateReplySourceDemand122({}, false, false); }
 
 Q_SIGNALS:
     void effect(const qelt::ChatRoomEffect& effect);

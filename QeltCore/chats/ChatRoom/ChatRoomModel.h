@@ -222,9 +222,9 @@ public:
     bool callOngoingVideo() const override { return m_presence.callOngoingVideo(); }
     std::optional<PeerPresence> peerPresence() const override { return m_presence.peerPresence(); }
 
-    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override
+    void updateReplySourceDemand122(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override
     {
-        m_media.updateReplySourceDemand(visibleReplyIds, includeComposer, active);
+        m_media.updateReplySourceDemand122(visibleReplyIds, includeComposer, active);
     }
 
     // --- peer typing and presence ---

@@ -513,7 +513,7 @@ TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAnd
     room.publish(window);
     deletedLive(room, QStringLiteral("src03"));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("src03")));
-    room.updateReplySourceDemand(visible, false, true);
+    room.updateReplySourceDemand122(visible, false, true);
     const QSet<QString> wanted = room.mediaAdmission().replySourceDemand();
     EXPECT_EQ(wanted.size(), 31);
     EXPECT_TRUE(wanted.contains(QStringLiteral("src31")));
@@ -523,7 +523,7 @@ TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAnd
     EXPECT_TRUE(room.mediaAdmission().replySourceLoader()->isActive());
     // The composer's reply counts only when asked for.
     room.startReply(serverMessage(QStringLiteral("r39"), 139));
-    room.updateReplySourceDemand(visible, true, true);
+    room.updateReplySourceDemand122(visible, true, true);
     EXPECT_TRUE(room.mediaAdmission().replySourceDemand().contains(QStringLiteral("r39")));
     room.close();
     EXPECT_FALSE(room.mediaAdmission().replySourceLoader()->isActive());

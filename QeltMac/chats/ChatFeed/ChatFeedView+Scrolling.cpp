@@ -308,7 +308,7 @@ void ChatFeedView::report()
         QAccessible::updateAccessibility(&changed);
     }
     m_room->updateReadViewport121(m_windowVisible, seen);
-    m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
+    m_room->updateReplySourceDemand122(visible, reply.has_value(), m_windowVisible);
 }
 
 bool ChatFeedView::activeVideoShown()

@@ -329,7 +329,7 @@ void ChatFeedView::detach()
         disconnect(m_room, nullptr, this, nullptr);
         disconnect(m_room, nullptr, viewport(), nullptr);
         m_room->updateReadViewport121(false, {});
-        m_room->updateReplySourceDemand({}, false, false);
+        m_room->updateReplySourceDemand122({}, false, false);
     }
     m_visibleRows.clear();
     m_lastReport.reset();

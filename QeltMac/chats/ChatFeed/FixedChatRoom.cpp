@@ -60,7 +60,7 @@ void FixedChatRoom::updateReadViewport121(bool visible, const QSet<QString>& vis
     reports.push_back({visibleIds, visible});
 }
 
-void FixedChatRoom::updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
+void FixedChatRoom::updateReplySourceDemand122(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
 {
     replyDemands.push_back({visibleRowIds, includeComposer, active});
 }

@@ -68,7 +68,7 @@ public:
     void clearSelection() override;
     void pinnedBarTapped() override {}
     void updateReadViewport121(bool visible, const QSet<QString>& visibleIds) override;
-    void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active) override;
+    void updateReplySourceDemand122(const QSet<QString>& visibleRowIds, bool includeComposer, bool active) override;
 
     // --- set from outside ---
     // The messages kept from the start stay; the rest are taken out and the new ones put
