@@ -13,6 +13,9 @@
 namespace qelt {
 
 class SymbolMark final : public QWidget {
+    // Its own meta-object: views and tests find their marks by type (`findChild<SymbolMark*>`).
+    Q_OBJECT
+
 public:
     // `glyphSide` is the drawn symbol's side inside the `side` square.
     SymbolMark(QString systemImage, QColor color, int side, double glyphSide, QWidget* parent = nullptr);

@@ -222,7 +222,7 @@ TEST(ProfileSettingsRow, PresentsItsOwnSheetOverTheSettingsWindow)
     EXPECT_EQ(row->button()->layout()->contentsMargins(), QMargins());
     // Its chevron is the 11-point semibold one, heavier than a regular one.
     SymbolMark* chevron = nullptr;
-    // The mark has no meta-object of its own: a cast by it would take every widget.
+    // Found by its type.
     for (QWidget* child : row->button()->findChildren<QWidget*>())
         if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == u"chevron.right")
             chevron = mark;

@@ -274,7 +274,7 @@ TEST(DeleteAccountView, TheHeadersTrashIsSemibold)
     Deletion d;
     DeleteAccountView view(d.links());
     SymbolMark* trash = nullptr;
-    // The mark has no meta-object of its own: a cast by it would take every widget.
+    // Found by its type.
     for (QWidget* child : view.findChildren<QWidget*>())
         if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == QStringLiteral("trash"))
             trash = mark;

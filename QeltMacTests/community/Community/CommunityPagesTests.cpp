@@ -678,7 +678,7 @@ TEST_F(CommunityPagesTest, EventAnswersMarksAreTheirSystemColoursOfTheThemeInFor
         theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.symbol) + (dark ? ", dark" : ", light"));
-            // The mark has no meta-object of its own: found by its type.
+            // Found by its type.
             SymbolMark* mark = nullptr;
             for (QWidget* child : details->findChildren<QWidget*>())
                 if (auto* shown = dynamic_cast<SymbolMark*>(child); shown && shown->systemImage() == QLatin1String(c.symbol))
@@ -746,7 +746,7 @@ TEST_F(CommunityPagesTest, TheEventFormsClockIsBodyTextsSizeAtTheTextScale)
     spin(10);
     auto* form = top<CreateEventView>();
     ASSERT_TRUE(form);
-    // The mark has no meta-object of its own: found by its type.
+    // Found by its type.
     SymbolMark* clock = nullptr;
     for (QWidget* child : form->findChildren<QWidget*>())
         if (auto* mark = dynamic_cast<SymbolMark*>(child); mark && mark->systemImage() == u"clock")
