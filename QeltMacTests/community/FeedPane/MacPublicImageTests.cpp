@@ -7,9 +7,13 @@
 #include "FeedParts/FeedPostList.h"
 #include "FeedParts/MacPublicImage.h"
 #include "Runtime/PublicImageLoader.h"
+#include "Harness/InkHeight.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QtEndian>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 #include <QCoro/QCoroTimer>
@@ -553,4 +557,28 @@ TEST(PublicPictureTiles, NoSpinnerTurnsUnderTheCountOfTheCollagesOtherPhotos)
     EXPECT_NE(first.copy(*uncovered), later.copy(*uncovered)) << "a tile in view shows its spinner turning";
     EXPECT_EQ(first.copy(*covered), later.copy(*covered)) << "nothing turns under the count";
     waitForEnd(loader);
+}
+
+// The failed look's photo mark is set at body size in the text's colour: it grows with the
+// text scale.
+TEST(MacPublicImage, TheFailedMarkIsInkOfTheTextThatFollowsTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    const auto markHeight = [&](double scale) {
+        theme.setTextScale(scale);
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            MacPublicImage::paintPlate(painter, QRectF(image.rect()), MacPublicImage::State::failed, std::nullopt);
+        }
+        return test::inkHeight(image, image.rect(), theme.colors().text, 90);
+    };
+    const int plain = markHeight(1.0);
+    const int large = markHeight(1.5);
+    ASSERT_GT(plain, 5);
+    EXPECT_NEAR(double(large) / plain, 1.5, 0.2);
 }
