@@ -161,9 +161,8 @@ DeleteAccountView::DeleteAccountView(Links links, QWidget* parent) : QWidget(par
 
     m_labels = points;
     m_labels.insert(m_labels.end(), {headline, what, irreversible});
+    // Only the button deletes: Enter in the field does nothing.
     connect(m_field, &QLineEdit::textChanged, this, &DeleteAccountView::refresh);
-    // Enter in the field presses the button, which checks the word again.
-    connect(m_field, &QLineEdit::returnPressed, this, &DeleteAccountView::submit);
     connect(m_support, &QPushButton::clicked, this, [this] { openLegalLink(m_links.links().support, m_links.open); });
     restyle();
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &DeleteAccountView::restyle);

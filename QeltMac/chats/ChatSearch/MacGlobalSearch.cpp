@@ -124,8 +124,10 @@ MacGlobalSearch::MacGlobalSearch(ChatSearchContext context, QWidget* parent)
     m_field->setPlaceholderText(placeholder);
     m_field->setAccessibleName(placeholder);
     bar->addWidget(m_field, 1);
-    auto* clear = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Очистить"), 15, std::nullopt,
-                                 [this] { clearField(); }, this);
+    // The symbol has no font of its own: it is set at body size and grows with the text.
+    auto* clear = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Очистить"),
+                                 KitFonts::baseSize(KitTextStyle::body), std::nullopt, [this] { clearField(); }, this);
+    clear->setFollowsTextScale(true);
     clear->setObjectName(QStringLiteral("clearButton"));
     bar->addWidget(clear);
     auto* close = plainButton(QStringLiteral("Закрыть"), this, QStringLiteral("closeButton"));

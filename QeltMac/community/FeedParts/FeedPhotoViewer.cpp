@@ -2,6 +2,7 @@
 
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -35,9 +36,12 @@ FeedPhotoViewer::FeedPhotoViewer(std::vector<PostPhoto> photos, int selected, Ma
     row->addWidget(m_next);
     row->addWidget(m_close);
     column->addLayout(row);
-    m_picture = new MacPublicImage(std::move(loader), MacPublicImage::Mode::fit, this);
-    m_picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    column->addWidget(m_picture, 1);
+    // The space left under the row; the picture's frame is placed in it by hand.
+    m_area = new QWidget(this);
+    m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_area->installEventFilter(this);
+    column->addWidget(m_area, 1);
+    m_picture = new MacPublicImage(std::move(loader), MacPublicImage::Mode::fill, m_area);
     connect(m_previous, &QPushButton::clicked, this, [this] { select(m_selected - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { select(m_selected + 1); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -57,6 +61,28 @@ void FeedPhotoViewer::select(int index)
     const std::optional<QUrl> url = m_selected < count ? m_photos[size_t(m_selected)].resolvedURL() : std::nullopt;
     m_picture->setVisible(url.has_value());
     m_picture->setURL(url);
+    placePicture();
+}
+
+QRect FeedPhotoViewer::fittedFrame(const QSize& area, double aspectRatio)
+{
+    const QSize frame = QSizeF(aspectRatio, 1).scaled(QSizeF(area), Qt::KeepAspectRatio).toSize();
+    return QRect(QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2), frame);
+}
+
+void FeedPhotoViewer::placePicture()
+{
+    const int count = int(m_photos.size());
+    const std::optional<double> ratio
+        = m_selected >= 0 && m_selected < count ? m_photos[size_t(m_selected)].aspectRatio() : std::nullopt;
+    m_picture->setGeometry(fittedFrame(m_area->size(), ratio.value_or(4.0 / 3.0)));
+}
+
+bool FeedPhotoViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize)
+        placePicture();
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace qelt

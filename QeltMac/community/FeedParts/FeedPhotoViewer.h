@@ -1,5 +1,6 @@
 #pragma once
-// The sheet a post's photo opens in: one photo at a time, fitted, with «Предыдущее»,
+// The sheet a post's photo opens in: one photo at a time in a frame of its proportions
+// fitted into the sheet (the picture fills and is cut to it), with «Предыдущее»,
 // the «N из M» counter, «Следующее» and «Закрыть» (also Escape). The arrow keys do not
 // move between photos. A photo whose address resolves to nothing shows no picture but
 // still counts.
@@ -31,14 +32,22 @@ public:
     QPushButton* closeButton() const { return m_close; }
     QLabel* counter() const { return m_counter; }
     MacPublicImage* picture() const { return m_picture; }
+    // The photo's frame in an area: its proportions (4:3 when unknown), as large as fits, centred.
+    static QRect fittedFrame(const QSize& area, double aspectRatio);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placePicture();
+
     std::vector<PostPhoto> m_photos;
     int m_selected = 0;
     QPushButton* m_previous = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_close = nullptr;
     QLabel* m_counter = nullptr;
+    QWidget* m_area = nullptr;
     MacPublicImage* m_picture = nullptr;
 };
 

@@ -61,17 +61,17 @@ QRectF MacPublicImage::filledRect(const QSizeF& picture, const QRectF& rect)
 void MacPublicImage::paintPlate(QPainter& painter, const QRectF& rect, State state, std::optional<int> spinAngle)
 {
     painter.fillRect(rect, QColor(128, 128, 128, 38));
-    const QColor ink = ViewTheme::current().colors().textSecondary;
+    const ViewTheme& theme = ViewTheme::current();
     if (state == State::failed) {
-        // The symbol in its default size and colour: body text's, at the text scale.
-        const double side = KitIcons::boxForFont(ViewTheme::current().styleFont(KitTextStyle::body));
+        // The mark has no font of its own: it is set at body size in the text's colour, and
+        // grows with the text scale.
+        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * theme.textScale());
         KitIcons::paint(painter, QStringLiteral("photo"),
-                        QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)),
-                        ViewTheme::current().colors().text);
+                        QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)), theme.colors().text);
     } else if (state == State::loading && spinAngle) {
         constexpr double side = 13;
         KitSpinner::paintArc(painter, QRectF(rect.center() - QPointF(side, side) / 2, QSizeF(side, side)), *spinAngle,
-                             ink);
+                             theme.colors().textSecondary);
     }
 }
 

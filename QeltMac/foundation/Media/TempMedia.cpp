@@ -129,22 +129,23 @@ int purgeTempMedia(const QString& folder, qint64 nowSeconds)
     if (folder.isEmpty())
         return 0;
     int removed = 0;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
+    // Each direct entry goes by its own age: a staging folder with everything in it, so a
+    // fresh one still waiting for its file stays.
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.filePath();
         struct stat info {};
-        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        const qint64 modified = ::lstat(native(path).constData(), &info) == 0 ? qint64(info.st_mtime) : nowSeconds;
+        if (nowSeconds - modified <= tempMediaMaxAgeSeconds)
             continue;
-        if (nowSeconds - qint64(info.st_mtime) > tempMediaMaxAgeSeconds && ::unlink(native(path).constData()) == 0)
+        // A link goes itself; what it points to is never touched.
+        const bool gone = S_ISDIR(info.st_mode) ? QDir(path).removeRecursively() : ::unlink(native(path).constData()) == 0;
+        if (gone)
             ++removed;
     }
-    const QFileInfoList folders = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& entry : folders)
-        ::rmdir(native(entry.filePath()).constData());
     return removed;
 }
-
 
 std::optional<QUrl> stageCopy(const QUrl& source)
 {

@@ -43,8 +43,8 @@ QUrl stagingURL(const QString& name);
 // Deletes the file when it lies inside the folder, then its parent folder when that is
 // inside too and now empty. Anything else is never touched; failures are ignored.
 void removeTempMedia(const std::optional<QUrl>& url);
-// Removes files older than tempMediaMaxAgeSeconds, then the folders left empty;
-// answers how many files went.
+// Removes the folder's direct entries (files, and staging folders with their content)
+// last modified more than tempMediaMaxAgeSeconds ago; answers how many went.
 int purgeTempMedia(const QString& folder, qint64 nowSeconds);
 
 // A copy of a local file in a fresh staging folder under its own (sanitised) name;

@@ -37,7 +37,8 @@ Toast::Toast(QWidget* host)
     setAttribute(Qt::WA_TranslucentBackground);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    m_label->setAlignment(Qt::AlignCenter);
+    // Wrapped lines start at the leading edge, as any plain multi-line text does.
+    m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDisplayMs);
     // Only a timer that ran its full time clears the host's text.

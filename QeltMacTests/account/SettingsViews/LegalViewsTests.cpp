@@ -219,8 +219,13 @@ TEST(DeleteAccountView, EachAnswerShowsItsOwnLineAndADeletionStaysBusy)
     EXPECT_FALSE(view.notSupportedLabel()->isVisibleTo(&view));
     EXPECT_EQ(view.field()->text(), QStringLiteral("удалить")); // the word stays for another try
 
-    // Enter presses the button; a deletion keeps the view busy until it goes.
+    // Enter in the field deletes nothing; only the button does.
     QTest::keyClick(view.field(), Qt::Key_Return);
+    QTest::keyClick(view.field(), Qt::Key_Enter);
+    EXPECT_EQ(d.asked, 2);
+    EXPECT_FALSE(view.isDeleting());
+    // A deletion keeps the view busy until it goes.
+    view.submit();
     EXPECT_EQ(d.asked, 3);
     d.release.trigger();
     QTest::qWait(20);

@@ -6,6 +6,8 @@
 #include "ChatSearch/MacGlobalSearch.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "Harness/KitButtons.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -636,6 +638,20 @@ TEST_F(MacGlobalSearchTest, ClearingTheRecentQueriesEmptiesTheStoredList)
 }
 
 } // namespace
+
+TEST_F(MacGlobalSearchTest, TheClearSymbolIsSetAtBodySizeAndFollowsTheTextScale)
+{
+    auto* clear = find<IconButton>(u"clearButton"_qs);
+    ASSERT_TRUE(clear);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(clear->symbolBox(), KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale))
+            << scale;
+    }
+    theme.setTextScale(before);
+}
 
 #include "moc_ViewFixture.cpp"
 

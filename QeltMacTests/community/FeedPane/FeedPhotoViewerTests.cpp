@@ -82,6 +82,29 @@ TEST(FeedPhotoViewer, EscapeClosesTheArrowsDoNothingAndAFailedPhotoShowsItsMark)
     EXPECT_EQ(viewer.result(), QDialog::Rejected);
 }
 
+// The picture stands in a frame of the photo's proportions (4:3 without them), as large as
+// the space under the buttons lets it and centred there; the plate of a loading photo too.
+TEST(FeedPhotoViewer, ThePhotosFrameKeepsItsProportionsFittedInTheSheet)
+{
+    Asked asked;
+    std::vector<PostPhoto> photos = fivePhotos();
+    photos[1].width.reset();
+    FeedPhotoViewer viewer(photos, 0, asked.loader());
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    for (const double ratio : {1.5, 4.0 / 3.0}) {
+        const QRect frame = viewer.picture()->geometry();
+        const QSize area = viewer.picture()->parentWidget()->size();
+        ASSERT_GT(frame.height(), 0);
+        EXPECT_NEAR(double(frame.width()) / frame.height(), ratio, 0.01);
+        EXPECT_TRUE(frame.width() == area.width() || frame.height() == area.height());
+        EXPECT_LE(std::abs(frame.center().x() - QRect(QPoint(), area).center().x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - QRect(QPoint(), area).center().y()), 1);
+        EXPECT_LE(frame.bottom() + viewer.picture()->parentWidget()->y(), viewer.height() - FeedPhotoViewer::padding);
+        viewer.nextButton()->click();
+    }
+}
+
 TEST_F(FeedViewTest, AClickOnACardsPhotoOpensTheSheetAtThatPhoto)
 {
     const QByteArray media = R"(, "media": [{"url": "https://example.org/1.jpg", "width": 1200, "height": 800},

@@ -131,22 +131,28 @@ TEST_F(TempMediaTest, RemovingTouchesOnlyFilesInsideTheFolder)
     EXPECT_TRUE(QFileInfo::exists(tempMediaPath()));
 }
 
-TEST_F(TempMediaTest, PurgeRemovesOnlyFilesOlderThanThreeDays)
+TEST_F(TempMediaTest, PurgeRemovesOnlyEntriesOlderThanThreeDays)
 {
     const QString folder = tempMediaDirectory();
     ASSERT_FALSE(folder.isEmpty());
     const QString old = folder + "/A/old.jpg";
     const QString fresh = folder + "/B/fresh.jpg";
+    const QString oldDirect = folder + "/camera_1.mov";
+    const QString waiting = folder + "/C"; // a staging folder whose file is not written yet
     writeFile(old);
     writeFile(fresh);
+    writeFile(oldDirect);
+    ASSERT_TRUE(QDir().mkpath(waiting));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const struct utimbuf aged {time_t(now - tempMediaMaxAgeSeconds - 60), time_t(now - tempMediaMaxAgeSeconds - 60)};
-    ASSERT_EQ(::utime(QFile::encodeName(old).constData(), &aged), 0);
+    for (const QString& path : {old, folder + "/A", oldDirect})
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &aged), 0);
 
-    EXPECT_EQ(purgeTempMedia(folder, now), 1);
-    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_EQ(purgeTempMedia(folder, now), 2);
     EXPECT_FALSE(QFileInfo::exists(folder + "/A"));
+    EXPECT_FALSE(QFileInfo::exists(oldDirect));
     EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(waiting));
 }
 
 TEST(TempMediaNames, StagingNamesAreSanitised)
