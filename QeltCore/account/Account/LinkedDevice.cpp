@@ -50,9 +50,11 @@ QString LinkedDevice::title() const
 {
     if (name)
         return *name;
-    if (session.deviceName && !session.deviceName->isEmpty())
+    // The session's own fields as the server gave them: a user agent sent empty is the title
+    // as a name of blanks is.
+    if (session.deviceName)
         return *session.deviceName;
-    if (session.userAgent && !session.userAgent->isEmpty())
+    if (session.userAgent)
         return *session.userAgent;
     return QStringLiteral("Устройство");
 }

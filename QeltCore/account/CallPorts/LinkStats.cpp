@@ -160,10 +160,11 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
         given = true;
         field = statsNumber(&*it);
     };
-    const auto takeAll = [&](Given& given, AudioLevelFigures& figures, const CallStatsReport& report) {
-        take(given.energy, figures.energy, report, energy);
-        take(given.samples, figures.samples, report, samples);
-        take(given.level, figures.level, report, level);
+    const auto takeAll = [&](Given& given, std::optional<double>& e, std::optional<double>& s,
+                             std::optional<double>& l, const CallStatsReport& report) {
+        take(given.energy, e, report, energy);
+        take(given.samples, s, report, samples);
+        take(given.level, l, report, level);
     };
     for (const CallStatsReport& report : reports) {
         // Only three types carry levels: the others are passed over before their members are looked up.
@@ -178,9 +179,9 @@ LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
         if (!isAudio)
             continue;
         if (received)
-            takeAll(receivedGiven, stats.received, report);
+            takeAll(receivedGiven, stats.inEnergy, stats.inSamples, stats.inLevel, report);
         else
-            takeAll(sourceGiven, stats.source, report);
+            takeAll(sourceGiven, stats.srcEnergy, stats.srcSamples, stats.srcLevel, report);
     }
     stats.sourceGiven = sourceGiven.energy || sourceGiven.level;
     return stats;

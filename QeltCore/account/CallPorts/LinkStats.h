@@ -36,12 +36,20 @@ struct AudioLevelFigures {
 // Plain numbers, so that a reading moves between threads and coroutines as a copy of bytes.
 struct LevelStats {
     // A member's number; none when the report that gave it holds no number there.
-    AudioLevelFigures received;
-    AudioLevelFigures source;
+    // Received audio:
+    std::optional<double> inEnergy;
+    std::optional<double> inSamples;
+    std::optional<double> inLevel;
+    // The local source:
+    std::optional<double> srcEnergy;
+    std::optional<double> srcSamples;
+    std::optional<double> srcLevel;
     // Some source report gave an energy or a level, a number or not.
     bool sourceGiven = false;
 
     bool hasSource() const { return sourceGiven; }
+    AudioLevelFigures received() const { return {inEnergy, inSamples, inLevel}; }
+    AudioLevelFigures source() const { return {srcEnergy, srcSamples, srcLevel}; }
 
     // Received audio from "inbound-rtp" and "track" reports, the local source from
     // "media-source"; audio reports only; the first report with a member wins.

@@ -56,7 +56,7 @@ void CallLevels::take(Poll& poll, PeerConn& peer, const CallStatsSample& sample,
     const bool silenced = peer.remoteMuted || peer.remoteHold;
     if (decide) {
         // The probe follows the counters even while silenced.
-        const std::optional<bool> heard = peer.level.update(stats.received);
+        const std::optional<bool> heard = peer.level.update(stats.received());
         const std::optional<bool> speaking = silenced ? std::optional<bool>(false) : heard;
         if (speaking && *speaking != peer.speaking) {
             peer.speaking = *speaking;
@@ -67,7 +67,7 @@ void CallLevels::take(Poll& poll, PeerConn& peer, const CallStatsSample& sample,
     if (silenced)
         peer.meter.silence();
     else
-        peer.meter.update(stats.received);
+        peer.meter.update(stats.received());
     changed = changed || (peer.meter.value() != before && peer.speaking && screenOpen);
     poll.changed = changed;
 
@@ -78,7 +78,7 @@ void CallLevels::take(Poll& poll, PeerConn& peer, const CallStatsSample& sample,
         if (muted) {
             changed = changed || m_localSpeaking;
             m_localSpeaking = false;
-        } else if (const std::optional<bool> speaking = m_localProbe.update(stats.source);
+        } else if (const std::optional<bool> speaking = m_localProbe.update(stats.source());
                    speaking && *speaking != m_localSpeaking) {
             m_localSpeaking = *speaking;
             changed = true;
@@ -88,7 +88,7 @@ void CallLevels::take(Poll& poll, PeerConn& peer, const CallStatsSample& sample,
     if (muted)
         m_localMeter.silence();
     else
-        m_localMeter.update(stats.source);
+        m_localMeter.update(stats.source());
     changed = changed || (m_localMeter.value() != localBefore && m_localSpeaking && screenOpen);
     poll.changed = changed;
     poll.localDone = true;

@@ -26,7 +26,7 @@ std::optional<double> AudioEnergyCounters::rms(const AudioLevelFigures& figures)
 
 std::optional<bool> LevelProbe::update(const AudioLevelFigures& figures)
 {
-    const auto reading = counters.rms(figures);
+    const auto reading = rms(figures);
     if (!reading)
         return std::nullopt;
     if (*reading >= speakingRms) {

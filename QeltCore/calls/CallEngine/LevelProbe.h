@@ -23,11 +23,11 @@ struct AudioEnergyCounters {
     friend bool operator==(const AudioEnergyCounters&, const AudioEnergyCounters&) = default;
 };
 
-struct LevelProbe {
+// The counters' energy, samples and primed mark are the probe's own fields.
+struct LevelProbe : AudioEnergyCounters {
     static constexpr double speakingRms = 0.035;
     static constexpr int quietTicksToStop = 2;
 
-    AudioEnergyCounters counters;
     int quiet = 0;
 
     // True speaking, false not speaking, none no decision this time: a first quiet

@@ -13,7 +13,8 @@ namespace qelt {
 std::optional<ContactCard110> ContactCard110::read(const QString& path)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() <= 0 || info.size() > maxBytes)
+    // A link is not a regular file, whatever it points at.
+    if (path.isEmpty() || info.isSymLink() || !info.isFile() || info.size() <= 0 || info.size() > maxBytes)
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

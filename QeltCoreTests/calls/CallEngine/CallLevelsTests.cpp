@@ -11,8 +11,8 @@ namespace {
 CallStatsSample sample(std::optional<double> received, std::optional<double> source)
 {
     CallStatsSample s;
-    s.levels.received.level = received;
-    s.levels.source.level = source;
+    s.levels.inLevel = received;
+    s.levels.srcLevel = source;
     s.levels.sourceGiven = source.has_value();
     return s;
 }

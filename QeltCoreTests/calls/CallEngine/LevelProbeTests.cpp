@@ -78,11 +78,11 @@ TEST(LevelProbeTests, StatsTakeAudioReportsFirstComeFirstServed)
         report("media-source", {{"kind", audio}, {"audioLevel", JSONValue(0.25)}}),
         report("outbound-rtp", {{"kind", audio}, {"totalSamplesDuration", JSONValue(3.0)}}),
     });
-    EXPECT_EQ(stats.received.energy, JSONValue(1.5));
-    EXPECT_FALSE(stats.received.level); // taken as it came, a text: no number
-    EXPECT_FALSE(stats.received.samples);
-    EXPECT_EQ(stats.source.level, JSONValue(0.25));
-    EXPECT_FALSE(stats.source.energy);
+    EXPECT_EQ(stats.inEnergy, JSONValue(1.5));
+    EXPECT_FALSE(stats.inLevel); // taken as it came, a text: no number
+    EXPECT_FALSE(stats.inSamples);
+    EXPECT_EQ(stats.srcLevel, JSONValue(0.25));
+    EXPECT_FALSE(stats.srcEnergy);
     EXPECT_TRUE(stats.hasSource());
     EXPECT_FALSE(LevelStats::parse({report("inbound-rtp", {{"kind", audio}, {"audioLevel", JSONValue(0.5)}})}).hasSource());
 }

@@ -107,6 +107,10 @@ TEST(ContactCard110VCard, BoundsTheLinesAndTheBytes)
     EXPECT_FALSE(ContactCard110::read(dir.path()));
     EXPECT_FALSE(ContactCard110::read(dir.filePath(u"missing.vcf"_qs)));
     EXPECT_FALSE(ContactCard110::read({}));
+    // A link to a good card is no regular file of its own.
+    const QString link = dir.filePath(u"link.vcf"_qs);
+    ASSERT_TRUE(QFile::link(dir.filePath(u"max.vcf"_qs), link));
+    EXPECT_FALSE(ContactCard110::read(link));
 }
 
 TEST(ContactCard110VCard, TheStoredFormIsReadAsItStands)

@@ -145,6 +145,13 @@ DemoSession::DemoSession(QObject* parent)
 {
 }
 
+DemoSession& DemoSession::shared()
+{
+    // Never released: it is the main thread's, and static destruction may run elsewhere.
+    static DemoSession* const session = new DemoSession;
+    return *session;
+}
+
 User DemoSession::sampleUser()
 {
     User user;

@@ -58,6 +58,8 @@ class DemoSession : public QObject, public CurrentUserSource {
     Q_OBJECT
 public:
     explicit DemoSession(QObject* parent = nullptr);
+    // The one the showcase shows, made at its first use and kept for the program's life.
+    static DemoSession& shared();
     static User sampleUser();
 
     std::optional<User> user() const override { return m_user; }

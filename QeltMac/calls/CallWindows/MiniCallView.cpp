@@ -2,6 +2,7 @@
 
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
+#include "CallViews/PressDimStyle.h"
 
 #include "Account/LocalSettingsPort.h"
 #include "CallEngine/CallCoordinator.h"
@@ -19,6 +20,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -33,13 +35,21 @@ namespace Colors = CallUI::CallColors;
 
 const QColor kHeldBackground(90, 51, 16);
 
-// A button drawn by its children; pressing dims them.
+// A button drawn by its children, or by the bar behind it. One whose label is its children
+// dims them while it is held down, as the call buttons do; the effect exists only then.
 class PlainButton final : public QAbstractButton {
 public:
-    explicit PlainButton(QWidget* parent = nullptr) : QAbstractButton(parent)
+    explicit PlainButton(QWidget* parent = nullptr, bool dimsWhenPressed = false) : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        connect(this, &QAbstractButton::pressed, this, [this] { setWindowOpacity(0.6); });
+        if (!dimsWhenPressed)
+            return;
+        connect(this, &QAbstractButton::pressed, this, [this] {
+            auto* dim = new QGraphicsOpacityEffect(this);
+            dim->setOpacity(PressDimStyle::pressedOpacity);
+            setGraphicsEffect(dim);
+        });
+        connect(this, &QAbstractButton::released, this, [this] { setGraphicsEffect(nullptr); });
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(10, 10); }
     QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
@@ -197,7 +207,7 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    m_return = new PlainButton(this);
+    m_return = new PlainButton(this, true);
     m_return->setToolTip(returnHelp);
     // It has no text of its own: without a name a screen reader reads an empty button.
     m_return->setAccessibleName(returnHelp);

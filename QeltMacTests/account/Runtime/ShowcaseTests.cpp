@@ -84,3 +84,11 @@ TEST(Showcase, TheDemoSessionStartsWithTheSampleProfile)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(session.user()->firstName, QStringLiteral("Пётр"));
 }
+
+TEST(Showcase, TheSharedDemoSessionIsOneAndStartsWithTheSampleProfile)
+{
+    DemoSession& shared = DemoSession::shared();
+    EXPECT_EQ(&shared, &DemoSession::shared());
+    ASSERT_TRUE(shared.user());
+    EXPECT_EQ(shared.user()->id, QStringLiteral("demo-me"));
+}

@@ -139,6 +139,7 @@ TEST(LinkedDevice, TitlesLabelsAndSymbolsFollowTheServersKinds)
         {R"({"id":"4","deviceKind":"phone","deviceName":"   "})", "   ", "Телефон", "iphone"},
         {R"({"id":"5","deviceKind":"Desktop","deviceName":""})", "Устройство", std::nullopt,
          "laptopcomputer.and.iphone"},
+        {R"({"id":"7","userAgent":""})", "", std::nullopt, "laptopcomputer.and.iphone"},
     };
     const QTimeZone zone(QByteArrayLiteral("UTC"));
     for (const Case& c : cases) {

@@ -79,7 +79,7 @@ TEST(WebRTCPeer, TwoPeersConnectAndCarryTheMicrophone)
     // The engine's reading of the same statistics: received voice, and its level counters.
     ASSERT_TRUE(spinUntil([&] {
         const CallStatsSample sample = runTask(pair.b->stats());
-        return sample.link.packetsIn.value_or(0) > 0 && sample.levels.received.energy.has_value();
+        return sample.link.packetsIn.value_or(0) > 0 && sample.levels.inEnergy.has_value();
     }));
     EXPECT_EQ(pair.failures, 0);
 }

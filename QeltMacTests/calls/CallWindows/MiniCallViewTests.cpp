@@ -105,6 +105,39 @@ TEST(MiniCallView, AVideoAboveTheControlsReturnsToTheCallWhenClicked)
     EXPECT_EQ(rig.returns, 2);
 }
 
+// The way back's avatar and texts are its label: held down they show at 0.6 over the
+// panel's background, and come back whole when let go.
+TEST(MiniCallView, TheWayBackDimsItsLabelWhileHeldDown)
+{
+    MiniRig rig(QStringLiteral("Мама"));
+    rig.view->resize(rig.view->sizeHint());
+    rig.view->show();
+    QAbstractButton* back = rig.view->returnButton();
+    const QRect area = back->geometry();
+    // How far the label stands out of the background, summed over the button's pixels.
+    const auto contrast = [&] {
+        const QImage shot = rig.view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QColor ground = rig.view->backgroundColor();
+        const double ratio = shot.width() / double(rig.view->width());
+        double sum = 0;
+        for (int y = int(area.top() * ratio); y < int(area.bottom() * ratio); ++y)
+            for (int x = int(area.left() * ratio); x < int(area.right() * ratio); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                sum += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                     + std::abs(c.blue() - ground.blue());
+            }
+        return sum;
+    };
+    const double idle = contrast();
+    ASSERT_GT(idle, 0);
+    QTest::mousePress(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+    const double held = contrast();
+    EXPECT_NEAR(held / idle, 0.6, 0.08);
+    QTest::mouseRelease(back, Qt::LeftButton, {}, QPoint(4, back->height() / 2));
+    EXPECT_NEAR(contrast() / idle, 1.0, 0.02);
+    EXPECT_EQ(rig.returns, 1);
+}
+
 // A screen reader names each control of the floating panel; the way back most of all.
 TEST(MiniCallView, EachControlHasANameAScreenReaderReads)
 {
