@@ -526,7 +526,8 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(10);
-    auto* check = new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.onPrimary, 18, 18, m_banner);
+    // Its line gives it no font: body text's size, as its text's.
+    auto* check = SymbolMark::atBodySize(QStringLiteral("checkmark.circle.fill"), colors.onPrimary, 18, m_banner);
     bannerRow->addWidget(check);
     bannerRow->addWidget(kitLabel(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
     bannerRow->addStretch(1);
@@ -537,9 +538,6 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     // The ground and the close symbol in the colours of the theme in force, a new theme's too.
     auto tint = [banner = m_banner, close, check] {
         const KitColors& now = ViewTheme::current().colors();
-        // The symbol stands in the text's line: it follows the text scale as the text does.
-        const double scale = ViewTheme::current().textScale();
-        check->setSize(int(std::ceil(18 * scale)), 18 * scale);
         check->setColor(now.onPrimary);
         close->setSymbolColor(now.onPrimary);
         banner->setStyleSheet(QStringLiteral("#accountDeletedBanner { background: %1; border-radius: 10px; } QLabel, QPushButton { color: %2; border: none; }")

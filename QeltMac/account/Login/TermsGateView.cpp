@@ -3,6 +3,7 @@
 #include "Account/LegalTexts.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -106,7 +107,7 @@ TermsGateView::TermsGateView(std::unique_ptr<TermsGatePort> legal, QWidget* pare
     for (const LegalTexts::RulesPoint& point : LegalTexts::rulesPoints) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* symbol = new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 17, content);
+        auto* symbol = new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, KitIcons::boxFor(17), content);
         symbol->setWeight(KitIcons::Weight::medium);
         row->addWidget(symbol, 0, Qt::AlignTop);
         m_symbols.push_back(symbol);
@@ -196,7 +197,7 @@ void TermsGateView::restyle()
     }
     // Set in the 17-point size font, each symbol grows with the text scale; its column stays
     // at least 24 wide.
-    const double glyph = 17 * theme.textScale();
+    const double glyph = KitIcons::boxFor(17 * theme.textScale());
     for (SymbolMark* symbol : m_symbols) {
         symbol->setSize(std::max(24, int(std::ceil(glyph))), glyph);
         symbol->setColor(theme.colors().primary);

@@ -3,6 +3,7 @@
 #include "Account/LegalTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -53,7 +54,7 @@ AccountBlockedView::AccountBlockedView(std::function<LegalLinks()> links, std::f
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(16);
     column->addStretch(1);
-    m_symbol = new SymbolMark(QStringLiteral("nosign"), ViewTheme::current().colors().danger, 60, 52, this);
+    m_symbol = new SymbolMark(QStringLiteral("nosign"), ViewTheme::current().colors().danger, 60, KitIcons::boxFor(52), this);
     m_symbol->setWeight(KitIcons::Weight::medium);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
     m_title = wrapped(LegalTexts::bannedTitle, this);
@@ -88,7 +89,7 @@ void AccountBlockedView::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
     // The mark is set in the 52-point size font, so it grows with the text as the lines do.
-    m_symbol->setSize(int(std::ceil(60 * theme.textScale())), 52 * theme.textScale());
+    m_symbol->setSize(int(std::ceil(60 * theme.textScale())), KitIcons::boxFor(52 * theme.textScale()));
     m_title->setFont(theme.styleFont(KitTextStyle::title2, QFont::Bold));
     setTextColor(m_title, theme.colors().text);
     m_text->setFont(theme.styleFont(KitTextStyle::body));
@@ -107,7 +108,7 @@ DeleteAccountView::DeleteAccountView(Links links, QWidget* parent) : QWidget(par
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    m_trash = new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, 24, this);
+    m_trash = new SymbolMark(QStringLiteral("trash"), ViewTheme::current().colors().danger, 28, KitIcons::boxFor(24), this);
     m_trash->setWeight(KitIcons::Weight::semibold);
     // The headline beside it says it all: a reader skips the picture.
     setAccessibleHidden(m_trash);
@@ -212,7 +213,7 @@ void DeleteAccountView::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
     // The mark is set in the 24-point size font, in the danger colour of the theme in force.
-    m_trash->setSize(int(std::ceil(28 * theme.textScale())), 24 * theme.textScale());
+    m_trash->setSize(int(std::ceil(28 * theme.textScale())), KitIcons::boxFor(24 * theme.textScale()));
     m_trash->setColor(theme.colors().danger);
     for (QLabel* label : m_labels) {
         label->setFont(theme.styleFont(KitTextStyle::body));

@@ -13,6 +13,7 @@
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -79,7 +80,7 @@ QWidget* rulesPoints(std::vector<QLabel*>& texts, std::vector<SymbolMark*>& symb
     for (const LegalTexts::RulesPoint& point : LegalTexts::rulesPoints) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        auto* symbol = new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, 16, box);
+        auto* symbol = new SymbolMark(point.icon, ViewTheme::current().colors().primary, 24, KitIcons::boxFor(16), box);
         symbol->setWeight(KitIcons::Weight::medium);
         row->addWidget(symbol, 0, Qt::AlignTop);
         QLabel* text = wrapped(point.text, box);
@@ -320,7 +321,7 @@ void RulesPage::restyle()
     }
     // Each symbol is set in the 16-point size font, so it grows with the text scale; its
     // column stays at least 24 wide.
-    const double glyph = 16 * ViewTheme::current().textScale();
+    const double glyph = KitIcons::boxFor(16 * ViewTheme::current().textScale());
     for (SymbolMark* symbol : m_symbols)
         symbol->setSize(std::max(24, int(std::ceil(glyph))), glyph);
 }

@@ -12,6 +12,7 @@
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -79,12 +80,12 @@ private:
 // text beside it is; on that text's first baseline when asked. Decoration: readers skip it.
 SymbolMark* pageMark(const QString& symbol, QColor color, QWidget* parent, bool onBaseline = false)
 {
-    auto* mark = new SymbolMark(symbol, color, 20, 14, parent);
+    auto* mark = new SymbolMark(symbol, color, 20, KitIcons::boxFor(14), parent);
     setAccessibleHidden(mark);
     const auto fit = [mark, onBaseline] {
         const ViewTheme& theme = ViewTheme::current();
         const double scale = theme.textScale();
-        mark->setSize(int(std::ceil(20 * scale)), 14 * scale);
+        mark->setSize(int(std::ceil(20 * scale)), KitIcons::boxFor(14 * scale));
         if (onBaseline)
             mark->standOnFirstBaseline(theme.styleFont(KitTextStyle::body), 14 * scale);
     };

@@ -499,7 +499,9 @@ public:
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(10, 5, 10, 5);
         line->setSpacing(5);
-        auto* mark = new SymbolMark(symbol, colors.sectionTint, 12, 12, this);
+        // Fixed at 12 points: the text scale leaves it.
+        const double glyph = KitIcons::boxFor(12);
+        auto* mark = new SymbolMark(symbol, colors.sectionTint, int(std::ceil(glyph)), glyph, this);
         setTextColor(mark, &KitColors::sectionTint);
         line->addWidget(mark);
         auto* label = new ElidedLabel(QString(), this);
@@ -617,7 +619,8 @@ void PollDetailsView::fillRows()
         QLabel* option = plainLabel(vote.optionText, KitTextStyle::subheadline, std::nullopt, choiceInk, row);
         option->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The mark on the choice's first line, by its baseline.
-        auto* mark = new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.primary, 12, 12, row);
+        const double glyph = KitIcons::boxFor(12);
+        auto* mark = new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.primary, int(std::ceil(glyph)), glyph, row);
         mark->standOnFirstBaseline(option->font(), 12);
         choice->addWidget(mark, 0, Qt::AlignTop);
         choice->addWidget(option, 1);

@@ -9,6 +9,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SocialDeleteConfirm.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -105,13 +106,13 @@ FeedColumns::FeedColumns(FeedPaneModel& model, FeedSection& store, FeedPaneLinks
     empty->setSpacing(10);
     empty->addStretch(1);
     const KitColors& colors = ViewTheme::current().colors();
-    auto* mark = new SymbolMark(QStringLiteral("newspaper"), withOpacity(colors.primary, 0.4), 64, 54, m_empty);
+    auto* mark = new SymbolMark(QStringLiteral("newspaper"), withOpacity(colors.primary, 0.4), 64, KitIcons::boxFor(54), m_empty);
     // Decoration: the title under it says what the state is.
     setAccessibleHidden(mark);
     // Set in the 54-point system font, so it grows with the text around it.
     const auto scaleMark = [mark] {
         const double scale = ViewTheme::current().textScale();
-        mark->setSize(int(std::ceil(64 * scale)), 54 * scale);
+        mark->setSize(int(std::ceil(64 * scale)), KitIcons::boxFor(54 * scale));
     };
     scaleMark();
     connect(&ViewTheme::current(), &ViewTheme::changed, mark, scaleMark);

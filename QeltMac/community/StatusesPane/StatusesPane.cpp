@@ -306,7 +306,8 @@ QWidget* StatusesPane::makeListColumn()
     auto* emptyLayout = new QVBoxLayout(m_emptyList);
     emptyLayout->setContentsMargins(24, 24, 24, 24);
     emptyLayout->setSpacing(8);
-    m_emptyGlyph = new SymbolMark(QStringLiteral("play.circle"), withOpacity(colors.primary, 0.5), 48, 40, m_emptyList);
+    m_emptyGlyph = new SymbolMark(QStringLiteral("play.circle"), withOpacity(colors.primary, 0.5), 48,
+                                  KitIcons::boxFor(emptySymbolPoints), m_emptyList);
     emptyLayout->addWidget(m_emptyGlyph, 0, Qt::AlignHCenter);
     drawPublishSymbol();
     auto* emptyTitle = kitLabel(StatusTexts::emptyTitle, KitTextStyle::headline, std::nullopt, colors.text, m_emptyList);
@@ -452,7 +453,7 @@ void StatusesPane::drawPublishSymbol()
     m_publishMenu->setIcon(KitIcons::drawnIcon(publishing ? QStringLiteral("hourglass") : QStringLiteral("plus.circle"),
                                                publishSymbolPoints * scale, QSizeF(side, side), theme.colors().text));
     if (m_emptyGlyph)
-        m_emptyGlyph->setSize(int(std::ceil(48 * scale)), emptySymbolPoints * scale);
+        m_emptyGlyph->setSize(int(std::ceil(48 * scale)), KitIcons::boxFor(emptySymbolPoints * scale));
 }
 
 void StatusesPane::refreshRows(const StatusGroups& groups)

@@ -330,7 +330,9 @@ TEST_F(LoginViewTest, TheDeletedAccountBannersSymbolFollowsTheTextScale)
     auto view = makeView();
     const auto* check = view->deletedBanner()->findChild<SymbolMark*>();
     ASSERT_NE(check, nullptr);
+    // No font of its own: body text's size.
     const double plain = check->glyphSide();
+    EXPECT_DOUBLE_EQ(plain, KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body)));
     theme.setTextScale(1.5);
     EXPECT_DOUBLE_EQ(check->glyphSide(), plain * 1.5);
     EXPECT_GE(check->height(), int(plain * 1.5));

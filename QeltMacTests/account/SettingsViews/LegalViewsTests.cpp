@@ -3,6 +3,7 @@
 #include "Account/LegalTexts.h"
 #include "Harness/KitButtons.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -63,8 +64,9 @@ TEST(AccountBlockedView, TheMarkFollowsTheThemeAndTheTextScale)
         double scale;
         double glyph;
     };
-    for (const Case& c : {Case{&Palette::darkDefault(), 1.0, 52}, Case{&Palette::lightDefault(), 1.5, 78},
-                          Case{&Palette::darkDefault(), 1.5, 78}}) {
+    for (const Case& c : {Case{&Palette::darkDefault(), 1.0, KitIcons::boxFor(52)},
+                          Case{&Palette::lightDefault(), 1.5, KitIcons::boxFor(78)},
+                          Case{&Palette::darkDefault(), 1.5, KitIcons::boxFor(78)}}) {
         theme.setColors(KitColors::fromPalette(*c.palette));
         theme.setTextScale(c.scale);
         EXPECT_EQ(view.symbol()->color(), theme.colors().danger) << c.scale;
@@ -330,8 +332,9 @@ TEST(DeleteAccountView, TheTrashFollowsTheThemeAndTheTextScale)
         double scale;
         double glyph;
     };
-    for (const Case& c : {Case{&Palette::darkDefault(), 1.0, 24}, Case{&Palette::lightDefault(), 1.5, 36},
-                          Case{&Palette::darkDefault(), 1.5, 36}}) {
+    for (const Case& c : {Case{&Palette::darkDefault(), 1.0, KitIcons::boxFor(24)},
+                          Case{&Palette::lightDefault(), 1.5, KitIcons::boxFor(36)},
+                          Case{&Palette::darkDefault(), 1.5, KitIcons::boxFor(36)}}) {
         theme.setColors(KitColors::fromPalette(*c.palette));
         theme.setTextScale(c.scale);
         EXPECT_EQ(trash->color(), theme.colors().danger) << c.scale;

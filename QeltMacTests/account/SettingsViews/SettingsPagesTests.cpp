@@ -9,6 +9,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/HubKit.h"
@@ -205,7 +206,8 @@ TEST_F(LegalPagesTest, TheRulesSymbolsFollowTheTextScale)
         double glyph;
         int width;
     };
-    for (const Case& c : {Case{1.0, 16, 24}, Case{1.5, 24, 24}, Case{2.0, 32, 32}, Case{0.85, 13.6, 24}}) {
+    for (const Case& c : {Case{1.0, KitIcons::boxFor(16), 24}, Case{1.5, KitIcons::boxFor(24), 28},
+                          Case{2.0, KitIcons::boxFor(32), 37}, Case{0.85, KitIcons::boxFor(16 * 0.85), 24}}) {
         theme.setTextScale(c.scale);
         for (const SymbolMark* mark : marks) {
             EXPECT_DOUBLE_EQ(mark->glyphSide(), c.glyph) << c.scale;

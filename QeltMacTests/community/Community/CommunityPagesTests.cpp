@@ -716,7 +716,7 @@ TEST_F(CommunityPagesTest, EventDetailsSymbolsFollowTheTextScaleAndAreHiddenFrom
     ASSERT_EQ(marks().size(), 4u); // start, place, creator, the answer
     for (SymbolMark* mark : marks()) {
         SCOPED_TRACE(mark->systemImage().toStdString());
-        EXPECT_DOUBLE_EQ(mark->glyphSide(), 14);
+        EXPECT_DOUBLE_EQ(mark->glyphSide(), KitIcons::boxFor(14));
         EXPECT_EQ(mark->width(), 20);
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(mark);
         ASSERT_TRUE(read);
@@ -725,7 +725,7 @@ TEST_F(CommunityPagesTest, EventDetailsSymbolsFollowTheTextScaleAndAreHiddenFrom
     theme.setTextScale(1.5);
     for (SymbolMark* mark : marks()) {
         SCOPED_TRACE(mark->systemImage().toStdString());
-        EXPECT_DOUBLE_EQ(mark->glyphSide(), 21);
+        EXPECT_DOUBLE_EQ(mark->glyphSide(), KitIcons::boxFor(21));
         EXPECT_EQ(mark->width(), 30);
     }
     theme.setTextScale(before);
@@ -896,6 +896,38 @@ TEST_F(CommunityPagesTest, DetailSymbolsStandOnTheFirstBaselineOfTheirTexts)
                 choice = label;
         ASSERT_TRUE(choice);
         EXPECT_NEAR(offBaseline(*mark, *choice, 12), 0, 1);
+        navigator->pop();
+        spin(5);
+    }
+}
+
+// The chips' symbols and a vote's mark are set at a fixed 12 points: drawn in that size's box,
+// whole inside their frames, at any text scale.
+TEST_F(CommunityPagesTest, ThePollDetailsSymbolsKeepTheirTwelvePoints)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    answer("/polls/p1/details", 200, R"({"id": "p1", "question": "Куда?", "total": 1, "createdAt": "2027-05-01T12:00:00Z",
+        "closesAt": "2027-05-05T12:00:00Z", "votes": [{"userName": "Аня", "optionText": "На дачу"}]})");
+    show([](PaneNavigator&) { return new QWidget; });
+    for (const double scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+        spin(20);
+        auto* poll = top<PollDetailsView>();
+        ASSERT_TRUE(poll);
+        std::vector<SymbolMark*> marks;
+        for (QWidget* child : poll->findChildren<QWidget*>())
+            if (auto* mark = dynamic_cast<SymbolMark*>(child))
+                marks.push_back(mark);
+        ASSERT_EQ(marks.size(), 4u); // three chips and the vote's choice
+        for (SymbolMark* mark : marks) {
+            SCOPED_TRACE(mark->systemImage().toStdString());
+            EXPECT_DOUBLE_EQ(mark->glyphSide(), KitIcons::boxFor(12));
+            EXPECT_GE(mark->width(), mark->glyphSide());
+        }
         navigator->pop();
         spin(5);
     }

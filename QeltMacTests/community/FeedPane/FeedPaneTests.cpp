@@ -13,6 +13,7 @@
 #include "FeedStore/PostComposerStore.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SocialPill.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -479,9 +480,9 @@ TEST_F(FeedPaneTest, TheEmptyFeedsNewspaperIsHiddenFromReadersAndFollowsTheTextS
     const double before = theme.textScale();
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     theme.setTextScale(2);
-    EXPECT_DOUBLE_EQ(mark->glyphSide(), 108);
+    EXPECT_DOUBLE_EQ(mark->glyphSide(), KitIcons::boxFor(108));
     theme.setTextScale(before);
-    EXPECT_DOUBLE_EQ(mark->glyphSide(), 54 * before);
+    EXPECT_DOUBLE_EQ(mark->glyphSide(), KitIcons::boxFor(54 * before));
 }
 
 TEST_F(FeedPaneTest, AnEmptyFeedOffersTheComposerAndABlankPostCannotBePublished)

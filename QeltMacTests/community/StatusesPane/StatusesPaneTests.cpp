@@ -182,7 +182,7 @@ TEST_F(StatusesPaneTest, ThePublishAndEmptyListSymbolsFollowTheTextScale)
                                     .pixmap(QSize(side, side), 1.0)
                                     .toImage();
         EXPECT_EQ(drawn, expected) << scale;
-        EXPECT_DOUBLE_EQ(pane->emptyGlyph()->glyphSide(), 40 * scale);
+        EXPECT_DOUBLE_EQ(pane->emptyGlyph()->glyphSide(), KitIcons::boxFor(40 * scale));
     }
 }
 

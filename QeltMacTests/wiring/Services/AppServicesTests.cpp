@@ -30,6 +30,7 @@
 #include "Relatives/ProfileRelativesPage.h"
 #include "Relatives/RelativesTreeView.h"
 #include "ViewKit/KitSpinner.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -1850,7 +1851,8 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
         double glyph;
         int width;
     };
-    for (const ScaleCase& c : {ScaleCase{1.0, 17, 24}, ScaleCase{1.5, 25.5, 26}, ScaleCase{0.85, 14.45, 24}}) {
+    for (const ScaleCase& c : {ScaleCase{1.0, KitIcons::boxFor(17), 24}, ScaleCase{1.5, KitIcons::boxFor(25.5), 30},
+                               ScaleCase{0.85, KitIcons::boxFor(17 * 0.85), 24}}) {
         ViewTheme::current().setTextScale(c.scale);
         for (const SymbolMark* symbol : gate->pointSymbols()) {
             EXPECT_DOUBLE_EQ(symbol->glyphSide(), c.glyph) << c.scale;
