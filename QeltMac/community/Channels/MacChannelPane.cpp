@@ -96,12 +96,17 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     head->setContentsMargins(14, 14, 14, 14);
     head->setSpacing(12);
     MainState* state = m_context.state;
-    head->addWidget(new IconButton(QStringLiteral("chevron.left"), QStringLiteral("К списку"), 16, std::nullopt,
-                                   [state] {
-                                       if (state)
-                                           state->setOpenChannelID(std::nullopt);
-                                   },
-                                   header));
+    // The header's symbols have no font of their own: body text's size, growing with the text.
+    const double symbolSize = KitFonts::baseSize(KitTextStyle::body);
+    auto* back = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("К списку"), symbolSize, std::nullopt,
+                                [state] {
+                                    if (state)
+                                        state->setOpenChannelID(std::nullopt);
+                                },
+                                header);
+    back->setObjectName(QStringLiteral("channelBack"));
+    back->setFollowsTextScale(true);
+    head->addWidget(back);
     auto* titleButton = new QPushButton(header);
     titleButton->setObjectName(QStringLiteral("channelTitle"));
     titleButton->setFlat(true);
@@ -132,7 +137,8 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
     QPointer<MacChannelPane> self(this);
     if (const std::optional<QUrl> share = ChannelLinks::shareURL(m_channelId)) {
         const QUrl link = *share;
-        m_share = new IconButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться"), 16, std::nullopt,
+        m_share = new IconButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться"), symbolSize,
+                                 std::nullopt,
                                  [self, link] {
                                      if (!self)
                                          return;
@@ -143,11 +149,15 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
                                      menu.exec(QCursor::pos());
                                  },
                                  header);
+        m_share->setFollowsTextScale(true);
         head->addWidget(m_share);
     }
     ChannelRoom* room = m_room.get();
-    head->addWidget(new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), 16, std::nullopt,
-                                   [room] { room->refresh(); }, header));
+    auto* refresh = new IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Обновить"), symbolSize,
+                                   std::nullopt, [room] { room->refresh(); }, header);
+    refresh->setObjectName(QStringLiteral("channelRefresh"));
+    refresh->setFollowsTextScale(true);
+    head->addWidget(refresh);
     main->addWidget(header);
 
     m_error = kitLabel(QString(), KitTextStyle::body, std::nullopt, colors.danger, this);

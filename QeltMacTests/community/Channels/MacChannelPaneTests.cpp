@@ -618,6 +618,30 @@ TEST_F(MacChannelPaneTest, TheHeaderTakesTheSurfaceOfASwitchedTheme)
     ViewTheme::current().setColors(saved);
 }
 
+// The header's back, share and refresh symbols have no font of their own: body text's size,
+// growing with the text scale.
+TEST_F(MacChannelPaneTest, TheHeaderSymbolsAreBodyTextsSizeAndFollowTheTextScale)
+{
+    show(owner, posts(1, 1));
+    QList<IconButton*> buttons;
+    for (const char* name : {"channelBack", "channelRefresh"})
+        buttons << pane->findChild<IconButton*>(QString::fromLatin1(name));
+    for (IconButton* button : pane->findChildren<IconButton*>())
+        if (button->systemImage() == QStringLiteral("square.and.arrow.up"))
+            buttons << button;
+    ASSERT_EQ(buttons.size(), 3);
+    const double saved = ViewTheme::current().textScale();
+    for (double scale : {1.0, 1.5}) {
+        ViewTheme::current().setTextScale(scale);
+        for (IconButton* button : buttons) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_DOUBLE_EQ(button->symbolBox(), KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale))
+                << button->systemImage().toStdString() << " at " << scale;
+        }
+    }
+    ViewTheme::current().setTextScale(saved);
+}
+
 // The warning over a new bot's token is in the system orange of the theme in force.
 TEST_F(MacChannelPaneTest, TheTokenWarningIsInTheSystemOrangeLightAndDark)
 {
