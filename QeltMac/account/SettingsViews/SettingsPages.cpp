@@ -198,12 +198,9 @@ StatusSettingsPage::StatusSettingsPage(ServerSettingsPort& settings, PaneNavigat
     line->setContentsMargins(14, 0, 14, 0);
     line->setSpacing(12);
     line->addWidget(new HubIcon(QStringLiteral("hourglass"), HubTint::gray(), 24, row));
-    m_lifetimeTitle = new QLabel(SettingsTexts::statusTtl, row);
-    followTextStyle(m_lifetimeTitle, KitTextStyle::body);
-    line->addWidget(m_lifetimeTitle);
+    line->addWidget(new QLabel(SettingsTexts::statusTtl, row));
     line->addStretch(1);
     m_lifetime = new QComboBox(row);
-    followTextStyle(m_lifetime, KitTextStyle::body);
     m_lifetime->setFixedWidth(150);
     m_lifetime->setAccessibleName(SettingsTexts::statusTtl);
     line->addWidget(m_lifetime);

@@ -73,7 +73,6 @@ public:
     QSlider* slider() const { return m_slider; }
     QLabel* photoValue() const;
     QComboBox* lifetime() const { return m_lifetime; }
-    QLabel* lifetimeTitle() const { return m_lifetimeTitle; }
     Toast* toast() const { return m_toast; }
     const std::optional<int>& draft() const { return m_draft; }
     // The end of an edit: the draft, when there is one, is saved.
@@ -92,7 +91,6 @@ private:
     HubRowLabel* m_photoRow = nullptr;
     QSlider* m_slider = nullptr;
     QComboBox* m_lifetime = nullptr;
-    QLabel* m_lifetimeTitle = nullptr;
     Toast* m_toast = nullptr;
     QTimer* m_keys = nullptr;
     std::optional<int> m_draft;

@@ -136,20 +136,6 @@ TEST_F(StatusPageTest, ALifetimeOutsideTheChoicesHasItsOwnEntryAndAPickIsCommitt
     EXPECT_EQ(page.lifetime()->currentText(), QStringLiteral("Не исчезают"));
 }
 
-// The lifetime row's title and picker are body text and follow the text scale.
-TEST_F(StatusPageTest, TheLifetimeRowsTextFollowsTheTextScale)
-{
-    StatusSettingsPage page(store, nullptr);
-    const double saved = ViewTheme::current().textScale();
-    for (double scale : {1.0, 1.5}) {
-        ViewTheme::current().setTextScale(scale);
-        const QFont body = ViewTheme::current().styleFont(KitTextStyle::body);
-        EXPECT_DOUBLE_EQ(page.lifetimeTitle()->font().pointSizeF(), body.pointSizeF()) << scale;
-        EXPECT_DOUBLE_EQ(page.lifetime()->font().pointSizeF(), body.pointSizeF()) << scale;
-    }
-    ViewTheme::current().setTextScale(saved);
-}
-
 // The links: built-in until the server's metadata came, the server's after; the about page
 // asks for the metadata once.
 class LegalPagesTest : public ProfileTest {
