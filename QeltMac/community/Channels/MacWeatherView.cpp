@@ -74,11 +74,11 @@ bool WeatherTexts::isOpenable(const QUrl& url)
 
 MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::function<Date()> now, QWidget* parent)
     : QScrollArea(parent), m_weather(std::move(weather)),
-      m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); }))
+      m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); })),
+      m_now(now ? std::move(now) : std::function<Date()>([] { return Date::now(); }))
 {
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
-    const Date at = now ? now() : Date::now();
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(m_weather.city);
@@ -101,14 +101,14 @@ MacWeatherView::MacWeatherView(ChannelWeather weather, OpenURL open, std::functi
     stack->addWidget(kitLabel(WeatherTexts::wind(m_weather.wind), KitTextStyle::body, std::nullopt, colors.text, content));
     stack->addWidget(kitLabel(QStringLiteral("Обновлено: ") + localStamp(m_weather.updatedAt, QLocale::ShortFormat, false),
                               KitTextStyle::caption, std::nullopt, colors.text, content));
-    if (WeatherTexts::isStale(m_weather.updatedAt, at)) {
-        m_stale = kitLabel(WeatherTexts::staleNote, KitTextStyle::body, std::nullopt,
-                           systemColor(SystemColor::orange), content);
-        // The orange has a variant for each theme.
-        connect(&ViewTheme::current(), &ViewTheme::changed, m_stale,
-                [label = m_stale] { setTextColor(label, systemColor(SystemColor::orange)); });
-        stack->addWidget(m_stale);
-    }
+    // Made whatever the age: the data may grow old while the same forecast stays on screen.
+    m_stale = kitLabel(WeatherTexts::staleNote, KitTextStyle::body, std::nullopt, systemColor(SystemColor::orange),
+                       content);
+    // The orange has a variant for each theme.
+    connect(&ViewTheme::current(), &ViewTheme::changed, m_stale,
+            [label = m_stale] { setTextColor(label, systemColor(SystemColor::orange)); });
+    stack->addWidget(m_stale);
+    recheckAge();
 
     auto* hours = new QScrollArea(content);
     hours->setFrameShape(QFrame::NoFrame);
@@ -172,7 +172,18 @@ QLabel* MacWeatherView::link(const QString& title, const QUrl& url, QWidget* par
 
 bool MacWeatherView::showsStaleNote() const
 {
-    return m_stale != nullptr;
+    return !m_stale->isHidden();
+}
+
+void MacWeatherView::recheckAge()
+{
+    m_stale->setHidden(!WeatherTexts::isStale(m_weather.updatedAt, m_now()));
+}
+
+void MacWeatherView::showEvent(QShowEvent* event)
+{
+    recheckAge();
+    QScrollArea::showEvent(event);
 }
 
 void MacWeatherView::paintEvent(QPaintEvent* event)

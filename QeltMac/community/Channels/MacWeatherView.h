@@ -44,15 +44,20 @@ public:
 
     const ChannelWeather& weather() const { return m_weather; }
     bool showsStaleNote() const;
+    // Looks at the data's age again: the owner calls it whenever it draws the forecast anew
+    // (a refresh that brought the same data included), and showing the widget does too.
+    void recheckAge();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* link(const QString& title, const QUrl& url, QWidget* parent);
 
     ChannelWeather m_weather;
     OpenURL m_open;
+    std::function<Date()> m_now;
     QLabel* m_stale = nullptr;
 };
 

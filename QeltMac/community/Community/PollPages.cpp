@@ -255,16 +255,18 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     dividerPadding->addWidget(new HubDivider(0, dividerBox));
     column->addWidget(dividerBox);
     QVBoxLayout* switches = block(12);
-    switches->addWidget(new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt,
-                                       colors.primary,
-                                       HubBinding{[this] { return m_draft.votesPublic; },
-                                                  [this](bool on) { m_draft.votesPublic = on; }},
-                                       form));
-    switches->addWidget(new HubToggleRow(PollsText::allowCustomTitle, PollsText::allowCustomSubtitle, std::nullopt,
-                                       colors.primary,
-                                       HubBinding{[this] { return m_draft.allowCustom; },
-                                                  [this](bool on) { m_draft.allowCustom = on; }},
-                                       form));
+    for (HubToggleRow* toggle :
+         {new HubToggleRow(PollsText::votesPublicTitle, PollsText::votesPublicSubtitle, std::nullopt, colors.primary,
+                           HubBinding{[this] { return m_draft.votesPublic; },
+                                      [this](bool on) { m_draft.votesPublic = on; }},
+                           form),
+          new HubToggleRow(PollsText::allowCustomTitle, PollsText::allowCustomSubtitle, std::nullopt, colors.primary,
+                           HubBinding{[this] { return m_draft.allowCustom; },
+                                      [this](bool on) { m_draft.allowCustom = on; }},
+                           form)}) {
+        toggle->useFormLook();
+        switches->addWidget(toggle);
+    }
 
     auto* deadlineRow = new InputBox(form);
     auto* deadlineLine = new QHBoxLayout(deadlineRow);

@@ -527,9 +527,17 @@ void HubToggleRow::restyle()
     setTextColor(m_title, theme.colors().text);
     if (m_subtitle) {
         m_subtitle->setFont(theme.styleFont(KitTextStyle::footnote));
-        setTextColor(m_subtitle, withOpacity(theme.colors().text, 0.75));
+        setTextColor(m_subtitle, m_formLook ? theme.colors().textSecondary : withOpacity(theme.colors().text, 0.75));
     }
     m_switch->update();
+}
+
+void HubToggleRow::useFormLook()
+{
+    m_formLook = true;
+    layout()->setContentsMargins(0, 0, 0, 0);
+    setMinimumHeight(0);
+    restyle();
 }
 
 void HubToggleRow::mousePressEvent(QMouseEvent* event)

@@ -221,6 +221,9 @@ public:
     QLabel* subtitleLabel() const { return m_subtitle; }
     // Reads the page's value again (after the page changed it).
     void refresh();
+    // The switch of a create form rather than a card's row: no padding or least height of
+    // its own (the form's column spaces its switches), the subtitle in the secondary colour.
+    void useFormLook();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -233,6 +236,7 @@ private:
     QLabel* m_subtitle = nullptr;
     HubSwitch* m_switch;
     HubBinding m_isOn;
+    bool m_formLook = false;
 };
 
 } // namespace qelt

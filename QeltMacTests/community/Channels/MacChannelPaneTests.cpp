@@ -823,6 +823,25 @@ TEST_F(MacChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/channels/ch/posts"; }), 0);
 }
 
+// A refresh that brings the same forecast again still looks at its age: data that have
+// grown past three hours old while on screen get the note.
+TEST_F(MacChannelPaneTest, AnUnchangedForecastGetsTheStalenessNoteOnceItGrowsOld)
+{
+    const Date updatedAt = Date::fromMilliseconds(Date::now().milliseconds() - 10'798'000);
+    const QByteArray weather = R"({"id": "ch", "slug": "vladikavkaz_weather", "subscribed": true, "weather": {
+        "version": 1, "channelId": "ch", "city": "Владикавказ", "timezone": "Europe/Moscow", "source": "MET Norway",
+        "updatedAt": ")" + ISODate::string(updatedAt).toUtf8() + R"("}})";
+    show(weather.constData(), "[]");
+    MacWeatherView* view = pane->weatherView();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->showsStaleNote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Date::now().milliseconds() - updatedAt.milliseconds() > 10'800'200; }, 5000));
+    pane->room()->refresh();
+    settle();
+    ASSERT_EQ(pane->weatherView(), view); // the same data: the same view
+    EXPECT_TRUE(view->showsStaleNote());
+}
+
 TEST_F(MacChannelPaneTest, AForwardIsAllowedOnlyWhileThePostIsShown)
 {
     show(owner, posts(1, 2, R"(, "canDeletePost": true)"));

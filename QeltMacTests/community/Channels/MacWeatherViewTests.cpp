@@ -110,6 +110,22 @@ TEST(MacWeatherView, TheStalenessNoteIsInTheOrangeOfTheThemeInForce)
     theme.setColors(before);
 }
 
+// The age is looked at whenever the forecast is drawn anew: the same data kept on screen
+// past three hours get the note, and data that came fresh again lose it.
+TEST(MacWeatherView, TheStalenessNoteFollowsTheAgeWhenDrawnAgain)
+{
+    Date clock = now;
+    MacWeatherView view(forecast(10'800), {}, [&clock] { return clock; });
+    EXPECT_FALSE(view.showsStaleNote());
+    clock = Date::fromMilliseconds(now.milliseconds() + 1000);
+    EXPECT_FALSE(view.showsStaleNote()); // nothing redraws it on a timer
+    view.show();
+    EXPECT_TRUE(view.showsStaleNote());
+    clock = now;
+    view.recheckAge();
+    EXPECT_FALSE(view.showsStaleNote());
+}
+
 TEST(MacWeatherView, ShowsTheForecastAndOpensOnlyWebLinks)
 {
     std::vector<QUrl> opened;

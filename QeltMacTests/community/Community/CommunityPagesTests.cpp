@@ -1236,6 +1236,28 @@ TEST_F(CommunityPagesTest, ThePollFormsSymbolsTakeTheNewThemesColours)
     EXPECT_EQ(add->palette().color(QPalette::ButtonText), before.sectionTint);
 }
 
+// The poll form's two switches stand 12 apart, with no padding of their own between them, and
+// each subtitle is in the secondary text colour.
+TEST_F(CommunityPagesTest, ThePollFormsSwitchesAreTwelveApartWithSecondarySubtitles)
+{
+    auto store = viewContext().community->polls(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreatePollForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreatePollView>();
+    ASSERT_TRUE(form);
+    const QList<HubToggleRow*> toggles = form->findChildren<HubToggleRow*>();
+    ASSERT_EQ(toggles.size(), 2);
+    const QColor secondary = ViewTheme::current().colors().textSecondary;
+    for (HubToggleRow* toggle : toggles) {
+        ASSERT_TRUE(toggle->subtitleLabel());
+        EXPECT_EQ(toggle->subtitleLabel()->palette().color(QPalette::WindowText), secondary);
+    }
+    const auto top = [form](QWidget* w) { return w->mapTo(form, QPoint(0, 0)).y(); };
+    const int firstEnd = top(toggles[0]->subtitleLabel()) + toggles[0]->subtitleLabel()->height();
+    EXPECT_EQ(top(toggles[1]->titleLabel()) - firstEnd, 12);
+}
+
 // The poll form's symbols are set in the system font: they grow with the text scale, the add
 // button's room with them, while the fixed frames of clear and remove hold the grown symbol.
 TEST_F(CommunityPagesTest, ThePollFormsSymbolsFollowTheTextScale)
