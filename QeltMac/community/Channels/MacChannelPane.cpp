@@ -309,6 +309,9 @@ void MacChannelPane::follow()
                     m_weather->deleteLater();
                 m_weather = new MacWeatherView(*weather, m_context.openURL, {}, m_content);
                 m_content->addWidget(m_weather);
+            } else {
+                // The same data again: they may have grown old since they were first shown.
+                m_weather->recheckAge();
             }
             m_content->setCurrentWidget(m_weather);
         } else {
