@@ -5,6 +5,7 @@
 #include "ChatListSync/ChatsErrorText.h"
 #include "ChatSearch/SearchText.h"
 #include "ChatSearch/UserSearchAPI.h"
+#include "Chats/ChatRecordText.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QPointer>
@@ -93,7 +94,8 @@ void DiscoverySearch::search(const QString& text)
     resetSearch();
     m_query = query;
     const auto user = m_api.requestSession().scope.user;
-    if (query.size() >= 2 && user && !user->isEmpty()) {
+    // Characters as the user sees them: one emoji or an accented letter is one.
+    if (ChatRecordText::characterCount(query) >= 2 && user && !user->isEmpty()) {
         if (m_channelFetch)
             m_channels.phase = DiscoveryFetch<FoundChannel>::Phase::loading;
         m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::loading;

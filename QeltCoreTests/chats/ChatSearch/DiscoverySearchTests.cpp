@@ -43,6 +43,11 @@ TEST_F(DiscoverySearchTest, LooksForPeopleFromTwoCharactersWithoutChannelsWhenNo
     search.debounce().setInterval(0);
     search.search(u"@а"_qs);
     EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::idle);
+    // One character as the user sees it, however many code units it takes.
+    for (const QString& one : {u"😀"_qs, u"e\u0301"_qs}) {
+        search.search(one);
+        EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::idle) << one.toStdString();
+    }
     search.search(u"@ан"_qs);
     EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::loading);
     ASSERT_TRUE(waitUntil([&] { return search.userResults().isLoaded(); }));

@@ -225,6 +225,35 @@ void TextSizeBlock::refresh()
 
 // MARK: ThemeGridView
 
+namespace {
+
+// One half of a pair's preview: a miniature chat in one palette.
+struct PairHalf {
+    const Palette& palette;
+
+    void paint(QPainter& p, const QRectF& half) const
+    {
+        p.fillRect(half, qcolor(palette.background));
+        // An incoming and an outgoing bubble and the accent, 6 apart, centred in the half.
+        const double inner = half.width() - 16;
+        const double top = half.top() + (half.height() - (19 + 6 + 19 + 6 + 7)) / 2;
+        const auto bubble = [&](const QRectF& box, const QColor& fill, const QColor& ink) {
+            p.setBrush(fill);
+            p.drawRoundedRect(box, 7, 7);
+            p.setBrush(withOpacity(ink, 0.7));
+            p.drawRoundedRect(QRectF(box.left() + 6, box.center().y() - 2, std::max(0.0, box.width() - 22), 4), 2, 2);
+        };
+        bubble(QRectF(half.left() + 8, top, std::max(0.0, inner - 14), 19), qcolor(palette.surface),
+               qcolor(palette.text));
+        bubble(QRectF(half.left() + 8 + 14, top + 25, std::max(0.0, inner - 14), 19), qcolor(palette.primary),
+               qcolor(Palette::contentColor(palette.primary)));
+        p.setBrush(qcolor(palette.accent));
+        p.drawRoundedRect(QRectF(half.left() + 8, top + 50, 28, 7), 4, 4);
+    }
+};
+
+} // namespace
+
 ThemeGridView::ThemeGridView(QWidget* parent) : QWidget(parent)
 {
     PaintedListAccessible::install(this, this, QAccessible::Grouping);
@@ -236,7 +265,7 @@ ThemeGridView::ThemeGridView(QWidget* parent) : QWidget(parent)
     });
 }
 
-void ThemeGridView::setTiles(std::vector<Tile> tiles)
+void ThemeGridView::setTiles(std::vector<PairTile> tiles)
 {
     m_tiles = std::move(tiles);
     m_hover = -1;
@@ -299,7 +328,7 @@ std::vector<PaintedListRow> ThemeGridView::accessibleRows() const
 {
     std::vector<PaintedListRow> rows;
     for (int i = 0; i < int(m_tiles.size()); ++i) {
-        const Tile& tile = m_tiles[std::size_t(i)];
+        const PairTile& tile = m_tiles[std::size_t(i)];
         PaintedListRow row{QString::number(i), QRectF(tileRect(i)), AppearanceTexts::tileLabel(tile.title, tile.isDefault)};
         row.role = QAccessible::Button;
         row.selected = tile.group.key == m_selected;
@@ -329,7 +358,7 @@ void ThemeGridView::paintEvent(QPaintEvent* event)
         if (!box.intersects(event->rect()))
             continue;
         ++m_lastPainted;
-        const Tile& tile = m_tiles[std::size_t(i)];
+        const PairTile& tile = m_tiles[std::size_t(i)];
         const QRectF card = QRectF(box).adjusted(1.5, 1.5, -1.5, -1.5);
         p.setPen(Qt::NoPen);
         p.setBrush(colors.card);
@@ -340,25 +369,9 @@ void ThemeGridView::paintEvent(QPaintEvent* event)
         p.save();
         p.setClipPath(clip);
         for (const bool dark : {false, true}) {
-            const Palette& palette = dark ? tile.pair.dark : tile.pair.light;
             const QRectF half(preview.left() + (dark ? preview.width() / 2 : 0), preview.top(), preview.width() / 2,
                               preview.height());
-            p.fillRect(half, qcolor(palette.background));
-            // An incoming and an outgoing bubble and the accent, 6 apart, centred in the half.
-            const double inner = half.width() - 16;
-            const double top = half.top() + (half.height() - (19 + 6 + 19 + 6 + 7)) / 2;
-            const auto bubble = [&](const QRectF& box, const QColor& fill, const QColor& ink) {
-                p.setBrush(fill);
-                p.drawRoundedRect(box, 7, 7);
-                p.setBrush(withOpacity(ink, 0.7));
-                p.drawRoundedRect(QRectF(box.left() + 6, box.center().y() - 2, std::max(0.0, box.width() - 22), 4), 2, 2);
-            };
-            bubble(QRectF(half.left() + 8, top, std::max(0.0, inner - 14), 19), qcolor(palette.surface),
-                   qcolor(palette.text));
-            bubble(QRectF(half.left() + 8 + 14, top + 25, std::max(0.0, inner - 14), 19), qcolor(palette.primary),
-                   qcolor(Palette::contentColor(palette.primary)));
-            p.setBrush(qcolor(palette.accent));
-            p.drawRoundedRect(QRectF(half.left() + 8, top + 50, 28, 7), 4, 4);
+            PairHalf{dark ? tile.pair.dark : tile.pair.light}.paint(p, half);
         }
         p.restore();
         p.setBrush(Qt::NoBrush);
@@ -428,7 +441,7 @@ bool ThemeGridView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = indexAt(help->pos());
         if (index >= 0) {
-            const Tile& tile = m_tiles[std::size_t(index)];
+            const PairTile& tile = m_tiles[std::size_t(index)];
             // A theme's name comes from the server: shown as written, never as markup.
             QToolTip::showText(help->globalPos(), plainToolTip(AppearanceTexts::tileLabel(tile.title, tile.isDefault)),
                                this);
@@ -596,7 +609,7 @@ void AppearancePage::showThemes()
         m_area->setCurrentIndex(1);
         break;
     case ThemeChoicePort::Phase::loaded: {
-        std::vector<ThemeGridView::Tile> tiles;
+        std::vector<ThemeGridView::PairTile> tiles;
         for (const ThemeGroup& group : ThemePairs::groups(state.themes))
             tiles.push_back({group, ThemePairs::pair(group, state.themes), group.title(), group.isDefault()});
         m_grid->setTiles(std::move(tiles));

@@ -89,7 +89,7 @@ private:
 class ThemeGridView final : public QWidget, private PaintedListRows {
     Q_OBJECT
 public:
-    struct Tile {
+    struct PairTile {
         ThemeGroup group;
         ThemePair pair;
         QString title;
@@ -99,9 +99,9 @@ public:
     static constexpr int kSpacing = 12;
 
     explicit ThemeGridView(QWidget* parent = nullptr);
-    void setTiles(std::vector<Tile> tiles);
+    void setTiles(std::vector<PairTile> tiles);
     void setSelectedKey(const QString& key);
-    const std::vector<Tile>& tiles() const { return m_tiles; }
+    const std::vector<PairTile>& tiles() const { return m_tiles; }
     int columns() const;
     QRect tileRect(int index) const;
     // The tiles painted by the last paint: only those in the exposed area.
@@ -128,7 +128,7 @@ private:
     void pressRow(const QString& id) override;
     void showRowMenu(const QString&) override {}
 
-    std::vector<Tile> m_tiles;
+    std::vector<PairTile> m_tiles;
     QString m_selected;
     int m_hover = -1;
     int m_lastPainted = 0;

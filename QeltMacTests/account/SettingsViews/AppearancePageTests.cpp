@@ -444,7 +444,7 @@ TEST(AppearancePage, TheChosenTilesCheckFollowsTheTextScale)
     Palette dark = Palette::darkDefault();
     const RGBAColor grey = RGBAColor::make(0.5, 0.5, 0.5);
     dark.background = dark.surface = dark.primary = dark.accent = dark.text = grey;
-    ThemeGridView::Tile tile;
+    ThemeGridView::PairTile tile;
     tile.group.key = QStringLiteral("sky");
     tile.pair = ThemePair{QStringLiteral("sky"), Palette::lightDefault(), dark};
     tile.title = QStringLiteral("Небо");
