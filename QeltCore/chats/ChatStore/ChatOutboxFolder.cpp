@@ -200,7 +200,8 @@ Attachment ChatOutboxFolder::rebasedOutboxAttachment(const Attachment& attachmen
 {
     if (!attachment.url.startsWith(Attachment::localFilePrefix))
         return attachment;
-    const QString path = *attachment.localPath();
+    // The address as written, not unescaped: an escape ("%23") is refused like any "%".
+    const QString path = attachment.url.mid(Attachment::localFilePrefix.size());
     if (!path.startsWith(u'/') || path.contains(QChar(0)) || path.contains(u'%') || path.contains(u'\\'))
         return attachment;
     const QStringList p = path.split(u'/');

@@ -210,12 +210,17 @@ TEST_F(OutboxRebaseTest, AnyFailingCheckLeavesTheAddressAsItWas)
         QString sender = QStringLiteral("me");
         Status status = Status::sending;
     };
+    // In the current outbox under the name the escaped address reads as.
+    QFile hash(outbox + QStringLiteral("/photo#.jpg"));
+    ASSERT_TRUE(hash.open(QIODevice::WriteOnly));
+    hash.close();
     const std::vector<Case> cases = {
         {"another sender", stale, QStringLiteral("someone")},
         {"a sent message", stale, QStringLiteral("me"), Status::sent},
         {"the same container", QStringLiteral("file://") + outbox + QStringLiteral("/photo.jpg")},
         {"a file missing from the current outbox", QStringLiteral("file://") + oldFolder + QStringLiteral("/other.jpg")},
         {"a percent sign", QStringLiteral("file://") + oldFolder + QStringLiteral("/photo%2ejpg")},
+        {"an escaped number sign", QStringLiteral("file://") + oldFolder + QStringLiteral("/photo%23.jpg")},
         {"a dot component", QStringLiteral("file://") + containerPath(root, oldContainer).replace(
                                 QStringLiteral("/qelt/"), QStringLiteral("/./")) + QStringLiteral("/photo.jpg")},
         {"not a container id", QStringLiteral("file://") + containerPath(root, QStringLiteral("not-a-uuid"))

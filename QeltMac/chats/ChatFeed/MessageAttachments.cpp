@@ -59,13 +59,20 @@ QString byteCountText(std::optional<qint64> bytes)
             break;
         }
     }
-    // Under ten of a unit above bytes, one decimal after a full stop; halves go up.
+    // Under ten of a unit above bytes, one decimal.
     const int digits = unit.divisor > 1 && n < 10 * unit.divisor ? 1 : 0;
-    const qint64 scale = digits ? 10 : 1;
-    const qint64 q = (2 * n * scale + unit.divisor) / (2 * unit.divisor);
-    const QString value = digits ? QString::number(q / scale) + QLatin1Char('.') + QString::number(q % scale)
-                                 : QString::number(q);
-    return value + QLatin1Char(' ') + QString::fromUtf8(unit.name);
+    return roundedDecimalText(n, unit.divisor, digits) + QLatin1Char(' ') + QString::fromUtf8(unit.name);
+}
+
+QString roundedDecimalText(qint64 a, qint64 b, int digits)
+{
+    qint64 scale = 1;
+    for (int i = 0; i < digits; ++i)
+        scale *= 10;
+    const qint64 q = (2 * a * scale + b) / (2 * b);
+    if (digits == 0)
+        return QString::number(q);
+    return QString::number(q / scale) + QLatin1Char('.') + QStringLiteral("%1").arg(q % scale, digits, 10, QLatin1Char('0'));
 }
 
 QSizeF singleVisualSize(const Attachment& a, double width, MediaRatios* ratios)

@@ -98,6 +98,9 @@ bool isVisual(const Attachment& attachment);
 // Whole minutes and the seconds cut to two digits ("0:07", "12:30", "62:03"), "0:00"
 // below a millisecond; none without a duration.
 std::optional<QString> durationText(std::optional<qint64> milliseconds);
+// a / b rounded half up to `digits` (0-18) decimals after a full stop, zeros kept
+// ("1.5" for 1536 / 1024 at one, "0.01" for 1 / 100 at two).
+QString roundedDecimalText(qint64 a, qint64 b, int digits);
 // "532 Б", "1.2 КБ", "10 КБ", "3.4 МБ", "1.1 ГБ" (powers of 1024, one decimal under ten
 // of a unit); "" without a size above 0.
 QString byteCountText(std::optional<qint64> bytes);

@@ -14,6 +14,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelt {
@@ -37,12 +38,22 @@ void InputBox::paintEvent(QPaintEvent*)
     painter.setPen(QPen(m_error && m_error->has_value() ? colors.danger : colors.inputBorder, 1));
     painter.drawPath(path);
     if (m_symbol) {
-        // Body text's size, at the text scale; centred on the 18-point slot, which a large
-        // scale overflows.
-        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
-        KitIcons::paint(painter, *m_symbol, QRectF(10 + (18 - side) / 2, (height() - side) / 2, side, side),
+        const double side = symbolSide();
+        KitIcons::paint(painter, *m_symbol, QRectF(10 + (symbolSlot() - side) / 2, (height() - side) / 2, side, side),
                         colors.textSecondary);
     }
+}
+
+double InputBox::symbolSide()
+{
+    // Body text's size, at the text scale.
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+}
+
+int InputBox::symbolSlot()
+{
+    // 18 wide, wider only once the symbol no longer fits.
+    return std::max(18, int(std::ceil(symbolSide())));
 }
 
 QWidget* InputBox::holding(QWidget* input, const QMargins& padding, QWidget* parent)
@@ -91,7 +102,7 @@ FormField::FormField(const QString& title, std::optional<QString> systemImage, Q
     m_box = new InputBox(m_systemImage, &m_error, this);
     m_box->setFixedHeight(kBoxHeight);
     auto* row = new QHBoxLayout(m_box);
-    row->setContentsMargins(10 + (m_systemImage ? 18 + 8 : 0), 0, 10, 0);
+    row->setContentsMargins(10 + (m_systemImage ? InputBox::symbolSlot() + 8 : 0), 0, 10, 0);
     row->setSpacing(8);
     input->setParent(m_box);
     // Any other editor keeps its own look, as before.
@@ -131,6 +142,8 @@ void FormField::restyle()
     setTextColor(m_input, theme.colors().text);
     m_errorLabel->setFont(theme.styleFont(KitTextStyle::footnote));
     setTextColor(m_errorLabel, theme.colors().danger);
+    if (m_systemImage)
+        m_box->layout()->setContentsMargins(10 + InputBox::symbolSlot() + 8, 0, 10, 0);
     m_box->update();
 }
 

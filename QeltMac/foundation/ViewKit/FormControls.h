@@ -56,6 +56,9 @@ public:
     // A new box holding the input at the padding, the input's own frame and fill cleared.
     static QWidget* holding(QWidget* input, const QMargins& padding, QWidget* parent = nullptr);
     static void clearInputFrame(QWidget* input);
+    // The leading symbol's side, and the slot it is centred in before the input.
+    static double symbolSide();
+    static int symbolSlot();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -169,6 +169,17 @@ TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
     for (const auto& [bytes, expected] : sizes)
         EXPECT_EQ(byteCountText(bytes), expected) << (bytes ? *bytes : -2);
 
+    // The decimals written out to their count, zeros included.
+    struct Rounded {
+        qint64 a, b;
+        int digits;
+        QString text;
+    };
+    for (const Rounded& r : {Rounded{1536, 1024, 1, u"1.5"_qs}, Rounded{1, 100, 2, u"0.01"_qs},
+                             Rounded{5, 1000, 2, u"0.01"_qs}, Rounded{2, 1, 3, u"2.000"_qs},
+                             Rounded{7, 2, 0, u"4"_qs}, Rounded{10'239, 1024, 1, u"10.0"_qs}})
+        EXPECT_EQ(roundedDecimalText(r.a, r.b, r.digits), r.text) << r.a << "/" << r.b << " at " << r.digits;
+
     EXPECT_EQ(extensionLabel(u"Отчёт.final.pdf"_qs), u"PDF"_qs);
     EXPECT_EQ(extensionLabel(u"archive.tar.gz"_qs), u"GZ"_qs);
     EXPECT_EQ(extensionLabel(u"notes"_qs), QString());

@@ -332,4 +332,29 @@ TEST(FormField, ItsSymbolFollowsTheTextScale)
     EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
 }
 
+// The symbol's 18-wide slot widens once the symbol outgrows it, so the input still starts
+// 8 after the symbol; a field without a symbol starts at the padding whatever the scale.
+TEST(FormField, TheSymbolsSlotWidensOnceTheSymbolOutgrowsIt)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    auto* input = new QLineEdit;
+    FormField field(QStringLiteral("Пароль"), QStringLiteral("lock"), input);
+    auto* bare = new QLineEdit;
+    FormField plain(QStringLiteral("Логин"), std::nullopt, bare);
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        field.resize(300, field.sizeHint().height());
+        plain.resize(300, plain.sizeHint().height());
+        field.box()->layout()->activate();
+        plain.box()->layout()->activate();
+        const int slot = std::max(18, int(std::ceil(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale))));
+        EXPECT_EQ(input->x(), 10 + slot + 8);
+        EXPECT_EQ(bare->x(), 10);
+    }
+    EXPECT_GT(std::ceil(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * 1.5)), 18);
+    theme.setTextScale(before);
+}
+
 } // namespace qelt
