@@ -70,11 +70,8 @@ std::unique_ptr<PeerPresenceStore> PeerPresenceStore::make(Load load, std::funct
             self->networkVerdict(self->computeVerdict());
         }
     });
-    events.subscribePresence(self, [self](const SocketEvent& event, const PresenceEvent&) { self->handlePresence(event); });
-    events.subscribeChats(self, [self](const SocketEvent&, const ChatEvent& chat) {
-        if (chat.kind == ChatEvent::Kind::blockUpdated)
-            self->blockListUpdated();
-    });
+    events.subscribePresence(self, [self](const SocketEvent& event, const PresenceEvent&) { self->handle(event); });
+    events.subscribeChats(self, [self](const SocketEvent& event, const ChatEvent&) { self->handle(event); });
     blocks.subscribeIDs(self, [self](const QSet<QString>& ids) { self->setBlockedPeerIDs(ids); });
     return store;
 }
@@ -161,10 +158,14 @@ void PeerPresenceStore::rebuildPeers()
     invalidateWork();
 }
 
-void PeerPresenceStore::blockListUpdated()
+void PeerPresenceStore::handle(const SocketEvent& event)
 {
-    resetPresence();
-    reconcile();
+    if (event.name == QLatin1StringView("user:block-updated")) {
+        resetPresence();
+        reconcile();
+    } else if (event.name == ChatPresence::event) {
+        handlePresence(event);
+    }
 }
 
 void PeerPresenceStore::handlePresence(const SocketEvent& event)
@@ -219,7 +220,7 @@ bool PeerPresenceStore::isFresh(const Observation& observation) const
 bool PeerPresenceStore::isFreshAt(const Observation& observation, qint64 now)
 {
     const qint64 age = now - observation.verifiedAt.microsecondsSinceEpoch;
-    return age >= 0 && age < freshnessMicroseconds;
+    return age >= 0 && age < freshness.count();
 }
 
 bool PeerPresenceStore::isOnline(const std::optional<QString>& peerID) const
@@ -352,7 +353,7 @@ QStringList PeerPresenceStore::dueBatch() const
             continue;
         const auto it = m_attempts.constFind(id);
         const qint64 since = it == m_attempts.constEnd() ? 0 : now - it->microsecondsSinceEpoch;
-        if (it == m_attempts.constEnd() || since < 0 || since >= refreshIntervalMicroseconds)
+        if (it == m_attempts.constEnd() || since < 0 || since >= refreshInterval.count())
             due << id;
     }
     std::sort(due.begin(), due.end());
@@ -425,7 +426,7 @@ QCoro::Task<void> PeerPresenceStore::runBatch(QUuid generation, CancelToken canc
         if (!m_peers.contains(reply.id) || m_blocked.contains(reply.id) || m_revisions.value(reply.id) != reply.revision)
             continue;
         const qint64 age = m_now().microsecondsSinceEpoch - reply.startedAt.microsecondsSinceEpoch;
-        if (reply.presence && age >= 0 && age < freshnessMicroseconds)
+        if (reply.presence && age >= 0 && age < freshness.count())
             m_observations.insert(reply.id, Observation{*reply.presence, reply.startedAt});
         else
             m_observations.remove(reply.id);

@@ -50,9 +50,9 @@ class PeerPresenceStore final : public QObject {
     Q_PROPERTY(QSet<QString> onlinePeerIDs READ onlinePeerIDs NOTIFY onlinePeerIDsChanged)
 public:
     // A verified sample counts while its age is at least 0 and below this.
-    static constexpr qint64 freshnessMicroseconds = 35'000'000;
+    static constexpr std::chrono::microseconds freshness = std::chrono::seconds(35);
     // A peer is due again once its last fetch started this long ago.
-    static constexpr qint64 refreshIntervalMicroseconds = 30'000'000;
+    static constexpr std::chrono::microseconds refreshInterval = std::chrono::seconds(30);
     static constexpr int maximumConcurrentRequests = 4;
     // A fetch that has not answered by then counts as failed.
     static constexpr std::chrono::milliseconds fetchTimeout{8000};
@@ -101,10 +101,9 @@ public:
     void setBlockedPeerIDs(QSet<QString> ids);
     void track(QSet<QString> ids, QUuid consumer);
     void untrack(QUuid consumer);
-    // A "presence:update" of the socket.
-    void handlePresence(const SocketEvent& event);
-    // The user's block list changed on the server ("user:block-updated").
-    void blockListUpdated();
+    // One realtime event: "presence:update" adjusts a sample, "user:block-updated" drops
+    // them all; any other name is ignored.
+    void handle(const SocketEvent& event);
 
     // Queries.
     const QSet<QString>& onlinePeerIDs() const { return m_onlinePeerIDs; }
@@ -130,6 +129,7 @@ Q_SIGNALS:
     void onlinePeerIDsChanged(const QSet<QString>& ids);
 
 private:
+    void handlePresence(const SocketEvent& event);
     bool running() const;
     bool isFresh(const Observation& observation) const;
     static bool isFreshAt(const Observation& observation, qint64 now);

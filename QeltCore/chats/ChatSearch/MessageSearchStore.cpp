@@ -55,7 +55,7 @@ MessageSearchStore::MessageSearchStore(std::optional<QString> chatId, std::optio
     , m_fetch(std::move(fetch))
 {
     m_debounce.setSingleShot(true);
-    m_debounce.setInterval(typingPauseMs);
+    m_debounce.setInterval(typingPause);
     connect(&m_debounce, &QTimer::timeout, this, [this] {
         const QString query = trimmed(m_text);
         if (current() && searchable(query))

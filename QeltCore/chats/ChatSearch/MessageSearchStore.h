@@ -16,6 +16,7 @@
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -59,7 +60,7 @@ public:
                                                                std::optional<QString> before, CancelToken cancel)>;
 
     static constexpr int minQueryLength = 2;
-    static constexpr int typingPauseMs = 500;
+    static constexpr std::chrono::milliseconds typingPause{500};
     static inline const QString noAccessText = QStringLiteral("Нет доступа к этому чату.");
     static inline const QString failureText =
         QStringLiteral("Не удалось выполнить поиск.\nПроверьте подключение к интернету.");

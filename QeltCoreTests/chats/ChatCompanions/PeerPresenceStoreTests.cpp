@@ -316,7 +316,12 @@ TEST_F(PresenceStoreTest, PresenceEventsAdjustSamplesWithoutRenewingThem)
     sample({QStringLiteral("a")}, online(false));
     const Date verified = store->observation(QStringLiteral("a"))->verifiedAt;
     now += 10 * second;
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    // Only the event's name decides what it is.
+    SocketEvent typing = presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)}});
+    typing.name = QStringLiteral("chat:typing");
+    store->handle(typing);
+    EXPECT_FALSE(store->isOnline(QStringLiteral("a")));
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("lastSeenAt"),
                                                                  JSONValue(QStringLiteral("2026-01-02T03:04:05Z"))}}));
     ASSERT_TRUE(store->observation(QStringLiteral("a")));
@@ -325,14 +330,14 @@ TEST_F(PresenceStoreTest, PresenceEventsAdjustSamplesWithoutRenewingThem)
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.lastSeenAt);
 
     // Without "online": a flag removes the sample, no flag changes nothing.
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("hidden"), JSONValue(false)}}));
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("hidden"), JSONValue(false)}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a")));
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("blockedByMe"), JSONValue(true)}}));
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("blockedByMe"), JSONValue(true)}}));
     EXPECT_FALSE(store->observation(QStringLiteral("a")));
     EXPECT_TRUE(store->onlinePeerIDs().isEmpty());
 
     // A peer nobody tracks, samples or fetches.
-    store->handlePresence(presenceEvent(QStringLiteral("z"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
+    store->handle(presenceEvent(QStringLiteral("z"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
     EXPECT_FALSE(store->observation(QStringLiteral("z")));
 }
 
@@ -346,11 +351,11 @@ TEST_F(PresenceStoreTest, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
     EXPECT_FALSE(store->isOnline(QStringLiteral("a")));
 
     // Missing flags leave them as they were.
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.hidden);
 
     // A false does too: only a verified fetch lifts a flag.
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(false)},
                                                                 {QStringLiteral("blockedByMe"), JSONValue(false)}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.hidden);
@@ -360,7 +365,7 @@ TEST_F(PresenceStoreTest, AnEventRaisesHiddenAndBlockedButNeverClearsThem)
     // Raising works from a clear sample, with any value that counts as true.
     sample({QStringLiteral("b")}, online());
     EXPECT_TRUE(store->isOnline(QStringLiteral("b")));
-    store->handlePresence(presenceEvent(QStringLiteral("b"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handle(presenceEvent(QStringLiteral("b"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(QStringLiteral("1"))}}));
     EXPECT_TRUE(store->observation(QStringLiteral("b"))->presence.hidden);
     EXPECT_FALSE(store->isOnline(QStringLiteral("b")));
@@ -372,7 +377,7 @@ TEST_F(PresenceStoreTest, AnEventSupersedesAFetchInFlight)
     store->track({QStringLiteral("a")}, consumer);
     auto refreshing = store->refresh();
     ASSERT_EQ(loads.waiting(), 1);
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(false)}}));
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(false)}}));
     loads.answer(QStringLiteral("a"), online());
     runTask(std::move(refreshing));
     EXPECT_FALSE(store->observation(QStringLiteral("a")));
@@ -404,7 +409,7 @@ TEST_F(PresenceStoreTest, HeaderPresence)
     EXPECT_TRUE(store->verifiedHeaderPresence(QStringLiteral("a"), QStringLiteral("me"))) << "no need to be tracked";
 
     store->track({QStringLiteral("a")}, consumer);
-    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(true)}}));
     const auto shown = store->verifiedHeaderPresence(QStringLiteral("a"), QStringLiteral("me"));
     ASSERT_TRUE(shown);

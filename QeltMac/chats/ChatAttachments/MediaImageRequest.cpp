@@ -142,7 +142,7 @@ QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
         // A video of the user's own, not yet sent, shows its first picture.
         if (!local.isEmpty()
             && QMimeDatabase().mimeTypeForFile(local, QMimeDatabase::MatchExtension).name().startsWith(u"video/")) {
-            auto making = VideoTranscoder::poster(local, maxSide);
+            auto making = VideoTranscoder::videoThumbnail(local, maxSide);
             image = co_await std::move(making);
         } else {
             auto loading = url.isLocalFile() ? m_files.localImage(local, maxSide) : m_files.image(url, maxSide);

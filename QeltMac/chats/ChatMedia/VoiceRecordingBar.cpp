@@ -137,15 +137,18 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     column->addLayout(top);
 
     auto* buttons = new QHBoxLayout;
-    m_cancel = barButton(QStringLiteral("trash"), cancelTip, [this] {
+    m_cancel = barButton(QStringLiteral("trash"), cancelName, [this] {
         if (m_media)
             m_media->cancelRecording();
     }, this);
     m_pause = barButton(QStringLiteral("pause.fill"), pauseTip, [this] { togglePause(); }, this);
-    m_send = barButton(QStringLiteral("paperplane.fill"), sendTip, [this] {
+    m_send = barButton(QStringLiteral("paperplane.fill"), sendName, [this] {
         if (m_media)
             m_media->stopRecordingAndSend();
     }, this);
+    // Only the pause button shows a tip on hover; the other two are named for screen readers alone.
+    m_cancel->setToolTip(QString());
+    m_send->setToolTip(QString());
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     buttons->addWidget(m_pause);

@@ -44,8 +44,9 @@ private:
 class VoiceRecordingBar final : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString cancelTip = QStringLiteral("Отменить запись");
-    static inline const QString sendTip = QStringLiteral("Отправить");
+    // What a screen reader calls the discard and send buttons, which show no tip.
+    static inline const QString cancelName = QStringLiteral("Отменить запись");
+    static inline const QString sendName = QStringLiteral("Отправить");
     static inline const QString pauseTip = QStringLiteral("Приостановить запись");
     static inline const QString resumeTip = QStringLiteral("Продолжить запись");
     static inline const QString recordingText = QStringLiteral("Запись");

@@ -305,7 +305,7 @@ QCoro::Task<QString> MacStatusMedia::compressVideo(QString path, StatusVideoQual
 
 QCoro::Task<std::optional<QString>> MacStatusMedia::videoThumbnail(QString path)
 {
-    auto posting = VideoTranscoder::poster(path, previewSide);
+    auto posting = VideoTranscoder::videoThumbnail(path, previewSide);
     const QImage frame = co_await std::move(posting);
     if (frame.isNull())
         co_return std::nullopt;

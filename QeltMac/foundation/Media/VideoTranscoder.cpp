@@ -61,7 +61,7 @@ QImage VideoTranscoder::posterFrame(const QString& path, int side)
     return codecs ? codecs->posterFrame(path, side) : QImage();
 }
 
-QCoro::Task<QImage> VideoTranscoder::poster(QString path, int side)
+QCoro::Task<QImage> VideoTranscoder::videoThumbnail(QString path, int side)
 {
     static SerialQueue worker(QStringLiteral("video-poster"));
     auto hand = [](std::function<void()> run) { worker.submit(std::move(run)); };

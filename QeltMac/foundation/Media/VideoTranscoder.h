@@ -84,7 +84,7 @@ public:
     // pixels; null when the file has no video that decodes.
     static QImage posterFrame(const QString& path, int side);
     // The same on the "video-poster" worker.
-    static QCoro::Task<QImage> poster(QString path, int side);
+    static QCoro::Task<QImage> videoThumbnail(QString path, int side);
 
 private:
     std::atomic<bool> m_cancelled = false;

@@ -255,8 +255,13 @@ TEST_F(ChatMediaVoice, TheRecordingBarFollowsTheMicrophoneAndActsOnTheController
     ASSERT_TRUE(group);
     EXPECT_EQ(group->role(), QAccessible::Grouping);
     EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Запись голосового сообщения"));
-    EXPECT_TRUE(test::findAccessible(&bar, QAccessible::Button, VoiceRecordingBar::cancelTip));
+    EXPECT_TRUE(test::findAccessible(&bar, QAccessible::Button, VoiceRecordingBar::cancelName));
+    EXPECT_TRUE(test::findAccessible(&bar, QAccessible::Button, VoiceRecordingBar::sendName));
     test::expectReadable(&bar);
+    // Hovering shows a tip over the pause button only.
+    EXPECT_TRUE(bar.cancelButton()->toolTip().isEmpty());
+    EXPECT_TRUE(bar.sendButton()->toolTip().isEmpty());
+    EXPECT_EQ(bar.pauseButton()->toolTip(), VoiceRecordingBar::pauseTip);
 
     bar.cancelButton()->click();
     EXPECT_FALSE(media.recording());
