@@ -4,6 +4,8 @@
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatStore/ChatInboxWindow120.h"
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -130,16 +132,18 @@ const QString pinnedText = QStringLiteral("Сообщение закреплен
 const QString unpinnedText = QStringLiteral("Сообщение откреплено");
 } // namespace
 
+bool ChatRoomModel::isPinned(const ChatMessage& message) const
+{
+    const std::vector<PinnedMessage> shown = pins();
+    return std::any_of(shown.begin(), shown.end(), [&](const PinnedMessage& p) { return p.message.id == message.id; });
+}
+
 std::optional<ChatMessageAction> ChatRoomModel::pinAction(const ChatMessage& message) const
 {
     if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
         return std::nullopt;
-    // Pinned as the bar shows it: a pin that ran out is offered again.
-    for (const PinnedMessage& p : pins()) {
-        if (p.message.id == message.id)
-            return ChatMessageAction::of(ChatMessageAction::Kind::unpin);
-    }
-    return ChatMessageAction::of(ChatMessageAction::Kind::pin);
+    // A pin that ran out is offered again.
+    return ChatMessageAction::of(isPinned(message) ? ChatMessageAction::Kind::unpin : ChatMessageAction::Kind::pin);
 }
 
 QCoro::Task<void> ChatRoomModel::refreshPins()
@@ -196,7 +200,9 @@ QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(He
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !headerAdmits121(admission))
+    // An answer of a sign-in that ended meanwhile changes nothing: the server may not have
+    // made the change, and the client cuts such a request short as it does a reload's.
+    if (!self || !headerAdmits121(admission) || !isCurrentSession())
         co_return std::nullopt;
     if (lostToAReload(failure, cancel)) {
         // The server made the change; the caller reads the list it holds now.
@@ -239,7 +245,7 @@ QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelTo
             Q_EMIT pinsChanged();
         }
     }
-    if (headerAdmits121(admission) && !m_isClosed)
+    if (headerAdmits121(admission) && !m_isClosed && isCurrentSession())
         Q_EMIT effect(ChatRoomEffect::toast(pinnedText, false));
 }
 
@@ -255,7 +261,7 @@ QCoro::Task<void> ChatRoomModel::unpinUnder(HeaderAdmission121 admission, Cancel
         removePin(message.id);
     else
         applyPins(ChatPins::parseList(answer, m_deps.now()));
-    if (!m_isClosed)
+    if (!m_isClosed && isCurrentSession())
         Q_EMIT effect(ChatRoomEffect::toast(unpinnedText, false));
 }
 

@@ -347,6 +347,8 @@ protected:
     static QString failureText(const std::exception_ptr& error);
     void resetHeader121();
     QCoro::Task<void> refreshPins();
+    // Pinned as the bar shows it: a pin that ran out is not.
+    bool isPinned(const ChatMessage& message) const;
     std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
     std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
     void applyPins(std::vector<PinnedMessage> pins);

@@ -96,6 +96,39 @@ TEST_F(RoomPinsTest, APinAnswerArrivingAfterTheHeaderHidOrTheSessionEndedIsDropp
     EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 0);
 }
 
+// The pin's own request is cut by the sign-out: the room neither changes its pins nor says
+// that the change was made.
+TEST_F(RoomPinsTest, APinOrUnpinWhoseSignInEndsWhileItWaitsChangesNothingAndSaysNothing)
+{
+    for (const bool pinning : {true, false}) {
+        SCOPED_TRACE(pinning ? "pin" : "unpin");
+        signInAs(QStringLiteral("u1"));
+        test::TestRoom& room = loaded();
+        const ChatMessage target = room.messages()[1];
+        const QString pinPath = "/api/chats/c1/messages/" + target.id + "/pin";
+        if (!pinning) {
+            runTask(room.pin(target, ChatPins::defaultDuration));
+            ASSERT_EQ(room.pins().size(), 1u);
+        }
+        RoomSignals seen(room);
+        const int before = requestCount(pinPath);
+        delay(pinPath, 300, pinning ? QStringLiteral("POST") : QStringLiteral("DELETE"));
+        auto changing = pinning ? room.pin(target, ChatPins::defaultDuration) : room.unpin(target);
+        ASSERT_TRUE(waitUntil([&] { return requestCount(pinPath) == before + 1; }));
+        signOutNow();
+        runTask(std::move(changing));
+        runTask(room.settle());
+        // What the room holds, not what it shows: a room of an ended sign-in shows nothing.
+        ASSERT_EQ(room.pinsRaw().size(), pinning ? 0u : 1u);
+        if (!pinning) {
+            EXPECT_EQ(room.pinsRaw()[0].message.id, target.id);
+        }
+        EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 0);
+        EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение откреплено")), 0);
+        EXPECT_TRUE(seen.effects.empty());
+    }
+}
+
 TEST_F(RoomPinsTest, AMessageWhosePinRanOutIsOfferedForPinningAgain)
 {
     test::TestRoom& room = loaded();
@@ -116,8 +149,10 @@ TEST_F(RoomPinsTest, AMessageWhosePinRanOutIsOfferedForPinningAgain)
     ASSERT_EQ(room.pins().size(), 1u);
     EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::unpin));
     // The bar no longer shows it: the menu offers to pin it, not to unpin what is not shown.
+    EXPECT_TRUE(room.isPinned(target));
     clockNow.microsecondsSinceEpoch += 2'000'000;
     EXPECT_TRUE(room.pins().empty());
+    EXPECT_FALSE(room.isPinned(target));
     EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::pin));
 }
 

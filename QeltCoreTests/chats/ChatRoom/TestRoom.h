@@ -22,6 +22,7 @@ public:
     using ChatRoomModel::resetHeader121;
     using ChatRoomModel::refreshPins;
     using ChatRoomModel::pinAction;
+    using ChatRoomModel::isPinned;
     using ChatRoomModel::visiblePins;
     using ChatRoomModel::applyPins;
     using ChatRoomModel::removePin;

@@ -109,8 +109,9 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
         KitTextStyle::caption, std::nullopt, colors.textSecondary, m_owner);
     caption->setWordWrap(true);
     owner->addWidget(caption);
+    // The rows, and the token's parts below, stand as every child of the card does.
     m_bots = new QVBoxLayout;
-    m_bots->setSpacing(6);
+    m_bots->setSpacing(16);
     owner->addLayout(m_bots);
     m_botName = new QLineEdit(m_owner);
     m_botName->setPlaceholderText(QStringLiteral("Название бота"));
@@ -121,6 +122,7 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     m_token = new QWidget(m_owner);
     auto* token = new QVBoxLayout(m_token);
     token->setContentsMargins(0, 0, 0, 0);
+    token->setSpacing(16);
     QLabel* once = kitLabel(QStringLiteral("Токен показан один раз. Сохраните его перед закрытием."), KitTextStyle::caption,
                             std::nullopt, systemColor(SystemColor::orange), m_token);
     once->setWordWrap(true);

@@ -85,8 +85,9 @@ QSize TreeChoiceChip::sizeHint() const
 {
     const QFontMetricsF metrics(baseFont());
     const double mark = isChecked() ? markSide() + kMarkGap : 0;
+    // Padded at the sides only: the title's line sets the height once it outgrows the least one.
     return {int(std::ceil(metrics.horizontalAdvance(text()) + mark + 2 * kPadding)),
-            std::max(kMinHeight, int(std::ceil(metrics.height())) + 8)};
+            std::max(kMinHeight, int(std::ceil(metrics.height())))};
 }
 
 QSize TreeChoiceChip::minimumSizeHint() const

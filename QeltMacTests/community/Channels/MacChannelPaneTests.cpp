@@ -603,6 +603,41 @@ TEST_F(MacChannelPaneTest, SettingsButtonsPerRoleAndTheTokenShownOnce)
     EXPECT_FALSE(sheet.tokenBlock()->isVisibleTo(&sheet));
 }
 
+// The bots' rows and the new token's warning, field and button are children of the card
+// like the rest of the owner's block: 16 apart.
+TEST_F(MacChannelPaneTest, TheBotRowsAndTheTokenBlockKeepTheCardsSpacing)
+{
+    show(owner, posts(1, 1));
+    answer(QStringLiteral("/channels/ch/bots"), 200,
+           R"([{"id": "b1", "name": "Публикатор"}, {"id": "b2", "name": "Второй"}])");
+    MacChannelSettings sheet(pane->room(), [] {});
+    sheet.resize(520, 650);
+    sheet.show();
+    ASSERT_TRUE(eventually([&] { return opened->bots().size() == 2; }));
+    answer(QStringLiteral("/channels/ch/bots"), 200, R"({"id": "b3", "name": "Третий", "token": "t0k3n"})");
+    ASSERT_TRUE(runTask(opened->createBot(QStringLiteral("Третий"))));
+    ASSERT_TRUE(sheet.tokenBlock()->isVisible());
+    // The rows of earlier lists go first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    std::vector<QWidget*> rows;
+    for (QPushButton* button : sheet.findChildren<QPushButton*>())
+        if (button->accessibleName().startsWith(QStringLiteral("Отозвать ")))
+            rows.push_back(button->parentWidget());
+    ASSERT_GE(rows.size(), 2u);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->y() - rows[i - 1]->geometry().bottom() - 1, 16) << i;
+    std::vector<QWidget*> token;
+    for (QWidget* child : sheet.tokenBlock()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            token.push_back(child);
+    ASSERT_EQ(token.size(), 3u);
+    std::sort(token.begin(), token.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (std::size_t i = 1; i < token.size(); ++i)
+        EXPECT_EQ(token[i]->y() - token[i - 1]->geometry().bottom() - 1, 16) << i;
+}
+
 // The channel's header takes the surface of a theme switched while the channel is open.
 TEST_F(MacChannelPaneTest, TheHeaderTakesTheSurfaceOfASwitchedTheme)
 {

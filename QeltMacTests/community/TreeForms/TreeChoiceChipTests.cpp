@@ -4,6 +4,7 @@
 #include "ViewKit/ViewTheme.h"
 #include "../../foundation/ViewKit/SymbolWeight.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -61,6 +62,23 @@ TEST(TreeChoiceChip, AHuggingChipIsItsTitlePlusPaddingAndTheMarkWhenSelected)
     const int before = chip.sizeHint().width();
     chip.setSelected(true);
     EXPECT_GT(chip.sizeHint().width(), before);
+}
+
+// No padding above or below the title: the chip is 32 high until the title's own line is taller.
+TEST(TreeChoiceChip, TheChipIsThirtyTwoHighOrItsTitlesLineAtAnyTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    for (const double scale : {1.0, 1.3, 1.5}) {
+        theme.setTextScale(scale);
+        for (const bool selected : {false, true}) {
+            TreeChoiceChip chip(QStringLiteral("Мужской"), selected, false, {});
+            const QFont font = theme.styleFont(KitTextStyle::body, selected ? QFont::DemiBold : QFont::Normal);
+            const int line = int(std::ceil(QFontMetricsF(font).height()));
+            EXPECT_EQ(chip.sizeHint().height(), std::max(TreeChoiceChip::kMinHeight, line)) << scale << selected;
+        }
+    }
 }
 
 TEST(TreeChoiceChip, AFillingChipSpansTheRowAndALongTitleShrinksBeforeItIsCut)
