@@ -47,7 +47,7 @@ public:
         if (!group)
             return false;
         // No theme service here: the choice applies at once and goes nowhere.
-        auto choosing = m_controller.selectTheme(*group, themes);
+        auto choosing = m_controller.selectGroup(*group, themes);
         QCoreApplication::processEvents();
         return true;
     }

@@ -248,6 +248,8 @@ public:
     bool lostBeepOn() const { return m_lostBeepOn; }
     // Who speaks: this user's mark and the level of its meter (0 to 1).
     const CallLevels& levels() const { return m_levels; }
+    // This user's meter as the screen shows it: still while silent or muted.
+    double localLevel() const { return m_muted ? 0 : m_levels.localLevel(); }
     const std::optional<WaitingCall>& waitingCall() const { return m_hold.waitingCall(); }
     quint64 joinGeneration() const { return m_join->generation(); }
     qint64 inFlight() const { return m_inFlight; }
@@ -258,6 +260,7 @@ public:
     const CallPeerTable& peers() const { return m_peers; }
     // The names and avatars the server gave for the call's people.
     const CallPeerRoster& peerRoster() const { return m_peerRoster; }
+    std::optional<QString> peerAvatarURL(const QString& userId) const { return m_peerRoster.avatarURL(userId); }
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
     const std::optional<QList<CallIceServer>>& iceFromServer() const { return m_ice->servers(); }
 

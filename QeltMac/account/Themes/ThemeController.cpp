@@ -203,7 +203,7 @@ void ThemeController::adoptServerAppearance(bool dark)
     applyAppearance(appearance);
 }
 
-QCoro::Task<ThemeController::Selection> ThemeController::selectTheme(ThemeGroup group, QList<ServerTheme> themes)
+QCoro::Task<ThemeController::Selection> ThemeController::selectGroup(ThemeGroup group, QList<ServerTheme> themes)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     publishPair(ThemePairs::pair(group, themes));

@@ -72,7 +72,7 @@ public:
     // following the system) until the next account's choice is restored.
     void signedOut();
     QCoro::Task<void> reloadThemes(std::optional<QString> userThemeId);
-    QCoro::Task<Selection> selectTheme(ThemeGroup group, QList<ServerTheme> themes);
+    QCoro::Task<Selection> selectGroup(ThemeGroup group, QList<ServerTheme> themes);
     void setAppearanceKind(ThemeMode mode) override;
     void setSchedule(std::optional<DayTime> from, std::optional<DayTime> to) override;
 

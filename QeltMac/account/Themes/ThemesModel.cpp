@@ -89,7 +89,7 @@ QCoro::Task<std::optional<QString>> ThemesModel::apply(ThemeGroup group)
     CurrentUserSource& auth = m_auth;
     // The user it is chosen for: an answer that comes after another sign-in writes nothing.
     const std::optional<User> chooser = auth.user();
-    const ThemeController::Selection selection = co_await theme.selectTheme(group, m_state.themes);
+    const ThemeController::Selection selection = co_await theme.selectGroup(group, m_state.themes);
     if (!selection.accepted)
         co_return AppearanceTexts::notSaved;
     const std::optional<User> now = auth.user();

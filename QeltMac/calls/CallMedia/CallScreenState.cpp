@@ -57,7 +57,7 @@ QList<CallUI::Peer> EngineBackedCallState::peers() const
         row.speaking = peer->speaking;
         if (peer->monitor)
             row.probe = peer->monitor->probe();
-        row.avatarUrl = call.peerRoster().avatarURL(peer->id);
+        row.avatarUrl = call.peerAvatarURL(peer->id);
         row.level = peer->voiceLevel();
         // Whether a peer shares its screen is not told here.
         row.screenSharing = false;
@@ -75,7 +75,7 @@ bool EngineBackedCallState::muted() const { return engine()->muted(); }
 bool EngineBackedCallState::cameraOff() const { return engine()->cameraOff(); }
 bool EngineBackedCallState::hasLocalVideo() const { return engine()->hasLocalVideo(); }
 bool EngineBackedCallState::localSpeaking() const { return engine()->levels().localSpeaking(); }
-double EngineBackedCallState::localLevel() const { return engine()->levels().localLevel(); }
+double EngineBackedCallState::localLevel() const { return engine()->localLevel(); }
 bool EngineBackedCallState::onHold() const { return engine()->onHold(); }
 bool EngineBackedCallState::heldByPeer() const { return engine()->heldByPeer(); }
 bool EngineBackedCallState::screenOpen() const { return engine()->screenOpen(); }

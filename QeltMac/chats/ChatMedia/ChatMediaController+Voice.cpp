@@ -68,7 +68,7 @@ QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> 
             });
         }
         break;
-    case VoiceRecorder::StartResult::denied:
+    case VoiceRecorder::StartResult::permissionDenied:
         setRecording(false);
         setAlert(MediaAlert{QUuid::createUuid(), microphoneTitle, microphoneText, std::nullopt});
         break;

@@ -197,7 +197,7 @@ QCoro::Task<VoiceRecorder::StartResult> VoiceRecorder::start(QString folder)
     // that the microphone is closed to the app.
     if (access == VoiceAudioInput::Access::denied) {
         setState(State::idle);
-        co_return StartResult::denied;
+        co_return StartResult::permissionDenied;
     }
     if (m_cancelRequested) {
         setState(State::idle);

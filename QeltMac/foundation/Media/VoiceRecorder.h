@@ -34,7 +34,7 @@ class VoiceRecorder final : public QObject {
     Q_OBJECT
 public:
     enum class State { idle, starting, recording, paused, finishing };
-    enum class StartResult { started, denied, busy, cancelled, failed };
+    enum class StartResult { started, permissionDenied, busy, cancelled, failed };
     struct StopResult {
         enum class Kind { recorded, tooShort, notRecording, failed };
         Kind kind = Kind::notRecording;
@@ -73,7 +73,7 @@ public:
     // Tests make the limit small.
     void setSendLimitBytes(qint64 bytes) { m_limitBytes = bytes; }
 
-    // Busy unless idle; denied without a microphone; cancelled when cancel() came while
+    // Busy unless idle; permissionDenied without a microphone; cancelled when cancel() came while
     // starting; failed when the file or the input could not be started.
     QCoro::Task<StartResult> start(QString folder);
     QCoro::Task<StopResult> stop();

@@ -204,7 +204,7 @@ TEST(ThemeController, AListThatArrivesAfterTheUserPickedATheme)
     f.api.calls.push_back(call);
     auto reload = controller->reloadThemes(std::nullopt);
     const QList<ServerTheme> list{theme("rose", "rose", Palette::Mode::light)};
-    const auto selection = runTask(controller->selectTheme(ThemeGroup{QStringLiteral("rose"), list[0], std::nullopt}, list));
+    const auto selection = runTask(controller->selectGroup(ThemeGroup{QStringLiteral("rose"), list[0], std::nullopt}, list));
     EXPECT_TRUE(selection.accepted);
     EXPECT_EQ(selection.themeId, QStringLiteral("rose"));
     call->gate->open();
@@ -243,13 +243,13 @@ TEST(ThemeController, SelectingOfflineKeepsTheNewColoursAndReportsNotAccepted)
     const QList<ServerTheme> list{theme("rose", "rose", Palette::Mode::light),
                                   theme("rose-night", "rose", Palette::Mode::dark)};
     const auto selection
-        = runTask(controller->selectTheme(ThemeGroup{QStringLiteral("rose"), list[0], list[1]}, list));
+        = runTask(controller->selectGroup(ThemeGroup{QStringLiteral("rose"), list[0], list[1]}, list));
     EXPECT_FALSE(selection.accepted);
     EXPECT_EQ(selection.themeId, QStringLiteral("rose-night"));
     EXPECT_EQ(f.api.applied, QStringList{QStringLiteral("rose-night")});
     EXPECT_EQ(controller->palette().id, QStringLiteral("rose-night"));
 
-    const auto none = runTask(controller->selectTheme(ThemeGroup{QStringLiteral("empty"), std::nullopt, std::nullopt}, {}));
+    const auto none = runTask(controller->selectGroup(ThemeGroup{QStringLiteral("empty"), std::nullopt, std::nullopt}, {}));
     EXPECT_EQ(none.themeId, std::nullopt);
     EXPECT_EQ(f.api.applied.last(), QStringLiteral("default"));
 }

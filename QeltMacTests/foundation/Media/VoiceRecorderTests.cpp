@@ -174,7 +174,7 @@ TEST_F(VoiceRecorderTest, RecordingsOf800msOrLessAreDroppedWithTheirFile)
 TEST_F(VoiceRecorderTest, StartsThatCannotRecordLeaveNothingAndTheRecorderIdle)
 {
     input->access = VoiceAudioInput::Access::denied;
-    EXPECT_EQ(start(), VoiceRecorder::StartResult::denied);
+    EXPECT_EQ(start(), VoiceRecorder::StartResult::permissionDenied);
     EXPECT_EQ(input->starts, 0);
     input->access = VoiceAudioInput::Access::granted;
 
@@ -207,7 +207,7 @@ TEST_F(VoiceRecorderTest, ACancelWhileTheMicrophoneIsAskedEndsTheStartCancelledU
         VoiceRecorder::StartResult result;
     } cases[] = {
         {VoiceAudioInput::Access::granted, VoiceRecorder::StartResult::cancelled},
-        {VoiceAudioInput::Access::denied, VoiceRecorder::StartResult::denied},
+        {VoiceAudioInput::Access::denied, VoiceRecorder::StartResult::permissionDenied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.access));

@@ -112,14 +112,14 @@ TEST_F(ThemeServerTest, AChosenThemeShowsAtOnceAndReachesTheServer)
     const QList<ServerTheme> themes = *services->themes().savedThemes();
     const auto lavender = ThemePairs::group(QStringLiteral("lavender"), themes);
     ASSERT_TRUE(lavender);
-    auto selecting = theme().selectTheme(*lavender, themes);
+    auto selecting = theme().selectGroup(*lavender, themes);
     EXPECT_EQ(theme().palette().id, QStringLiteral("lavender")) << "applied before the server answers";
     const ThemeController::Selection selection = runTask(std::move(selecting));
     EXPECT_TRUE(selection.accepted);
     EXPECT_EQ(storedUser("u1")[u"themeId"].toString(), QStringLiteral("lavender"));
 
     // The default family goes as "default": the user follows the server's default again.
-    runTask(theme().selectTheme(*ThemePairs::group(QStringLiteral("emerald"), themes), themes));
+    runTask(theme().selectGroup(*ThemePairs::group(QStringLiteral("emerald"), themes), themes));
     EXPECT_FALSE(storedUser("u1").contains(u"themeId"));
 }
 
