@@ -6,7 +6,7 @@
 #include "CallScreen/LayerTransition.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallViews/CallViewColors.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/ViewTheme.h"
 

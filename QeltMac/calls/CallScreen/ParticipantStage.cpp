@@ -12,7 +12,7 @@
 #include "CallViews/CallTileView.h"
 #include "CallViews/CallVideoSurface.h"
 #include "CallViews/CallViewColors.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 
 #include <QtCore/QTimer>

@@ -3,7 +3,7 @@
 #include "CallPorts/CallLinkReport.h"
 #include "MediaCache/MediaAddress.h"
 #include "Values/Trimming.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 

@@ -5,7 +5,7 @@
 #include "CallViews/CallAnimationClock.h"
 #include "CallViews/CallViewColors.h"
 #include "CallViews/PressDimStyle.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"

@@ -1,6 +1,6 @@
 #include "ChatFeed/FeedBubbleOverlay.h"
 
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 
 #include <QtGui/QAccessible>
 

@@ -7,7 +7,7 @@
 #include "ChatVisuals/WallpaperArt.h"
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/HeritageBackground.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 

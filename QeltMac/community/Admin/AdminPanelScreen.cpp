@@ -4,7 +4,7 @@
 #include "Account/ProfileTexts.h"
 #include "Account/UserCardTexts.h"
 #include "Appearance/Palette.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/RowKeys.h"

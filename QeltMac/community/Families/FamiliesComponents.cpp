@@ -2,7 +2,7 @@
 
 #include "Api/AppConfig.h"
 #include "Families/FamilyRecords.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"

@@ -6,7 +6,7 @@
 #include "TreeForms/TreeChoiceChip.h"
 #include "Trees/FamilySettingsPort.h"
 #include "Trees/TreeText.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/ImagePicker.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"

@@ -5,7 +5,7 @@
 #include "Trees/RelativesFocus.h"
 #include "Trees/TreeText.h"
 #include "ViewKit/ElidedLabel.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"

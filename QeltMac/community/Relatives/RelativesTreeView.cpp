@@ -10,7 +10,7 @@
 #include "Trees/KinPersonSheetModel.h"
 #include "Trees/KinTreePort.h"
 #include "ViewKit/CenteredNote.h"
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"

@@ -1,6 +1,6 @@
 #include "TreeCanvas/KinAvatar.h"
 
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
 

@@ -1,6 +1,6 @@
 #include "ViewKit/HeritageBackground.h"
 
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"

@@ -1,6 +1,6 @@
 #include "ViewKit/KitAccessible.h"
 
-#include "ViewKit/HiddenAccessible.h"
+#include "Shell/HiddenAccessible.h"
 
 #include <QtCore/QHash>
 #include <QtGui/QAccessible>

@@ -166,16 +166,32 @@ struct MenuTarget final : CallMenuTarget {
     void endCall() override { calls << QStringLiteral("end"); }
 };
 
+// A return bar over settings of its own and a call's state, on a clock that stands still.
+struct ReturnRig {
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store{settings};
+    CallReturnState state;
+    Date now{10'000'000'000};
+    CallReturnBar bar{state, store, [this] { return now; }};
+    // An active call of a room, minimised: the bar's state for showing.
+    void minimise()
+    {
+        state.setActive(true);
+        state.setRoomId(QStringLiteral("dm-1"));
+        state.setMinimized(true);
+    }
+};
+
 } // namespace
 
 TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    LocalSettingsStore store(settings);
-    CallReturnState state;
-    Date now{10'000'000'000};
-    CallReturnBar bar(state, store, [&] { return now; });
+    ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
+    CallReturnState& state = rig.state;
+    LocalSettingsStore& store = rig.store;
+    const Date& now = rig.now;
 
     struct Row {
         bool minimized;
@@ -233,15 +249,11 @@ TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
 // clock sit together in the middle of its plate.
 TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    LocalSettingsStore store(settings);
-    CallReturnState state;
-    const Date now{10'000'000'000};
-    CallReturnBar bar(state, store, [&] { return now; });
-    state.setActive(true);
-    state.setRoomId(QStringLiteral("dm-1"));
-    state.setMinimized(true);
+    ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
+    CallReturnState& state = rig.state;
+    const Date& now = rig.now;
+    rig.minimise();
     state.setTitle(QStringLiteral("Папа"));
     state.setTalkStartedAt(Date{now.microsecondsSinceEpoch - 75'000'000});
     bar.resize(900, bar.sizeHint().height());
@@ -266,14 +278,10 @@ TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
 // The bar and its hang-up symbol are in the system colours of the theme in force.
 TEST(CallReturnBar, TheBarsColoursAreTheSystemColoursOfTheThemeInForce)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    LocalSettingsStore store(settings);
-    CallReturnState state;
-    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
-    state.setActive(true);
-    state.setRoomId(QStringLiteral("dm-1"));
-    state.setMinimized(true);
+    ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
+    CallReturnState& state = rig.state;
+    rig.minimise();
     bar.resize(600, bar.sizeHint().height());
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
@@ -319,14 +327,9 @@ TEST(CallReturnBar, TheHangUpSymbolIsAtBodyTextsSize)
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    LocalSettingsStore store(settings);
-    CallReturnState state;
-    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
-    state.setActive(true);
-    state.setRoomId(QStringLiteral("dm-1"));
-    state.setMinimized(true);
+    ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
+    rig.minimise();
     bar.resize(600, bar.sizeHint().height());
     const QColor red = systemColor(SystemColor::red);
     for (const double scale : {1.0, 1.5}) {
@@ -369,14 +372,10 @@ public:
 // microphone's following its state.
 TEST(CallReturnBar, EachControlHasANameAScreenReaderReads)
 {
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    LocalSettingsStore store(settings);
-    CallReturnState state;
-    CallReturnBar bar(state, store, [] { return Date{10'000'000'000}; });
-    state.setActive(true);
-    state.setRoomId(QStringLiteral("dm-1"));
-    state.setMinimized(true);
+    ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
+    CallReturnState& state = rig.state;
+    rig.minimise();
     const auto name = [](QAbstractButton* control) {
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
         return spoken ? spoken->text(QAccessible::Name) : QString();
@@ -396,16 +395,10 @@ TEST(CallReturnBar, TheSymbolsGrowWithTheTextScaleInTheirFrames)
     const double before = theme.textScale();
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     theme.setTextScale(1.0);
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    LocalSettingsStore store(settings);
-    CallReturnState state;
-    const Date now{10'000'000'000};
-    CallReturnBar bar(state, store, [&] { return now; });
-    state.setActive(true);
-    state.setRoomId(QStringLiteral("dm-1"));
-    state.setMinimized(true);
-    state.setTitle(QStringLiteral("Папа"));
+    ReturnRig returnRig;
+    CallReturnBar& bar = returnRig.bar;
+    returnRig.minimise();
+    returnRig.state.setTitle(QStringLiteral("Папа"));
     const auto wayBackSymbol = [&] {
         for (QWidget* part : bar.returnButton()->findChildren<QWidget*>())
             if (!qobject_cast<QLabel*>(part))

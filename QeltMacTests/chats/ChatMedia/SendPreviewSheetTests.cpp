@@ -72,6 +72,13 @@ protected:
         return f;
     }
     SendPreviewSheet* sheet() const { return binder.previewSheet(); }
+    IconButton* closeButton() const
+    {
+        for (IconButton* button : sheet()->findChildren<IconButton*>())
+            if (button->accessibleName() == SendPreviewSheet::closeTip)
+                return button;
+        return nullptr;
+    }
     // The box's buttons by text, in no order (the platform orders them).
     static QStringList buttons(QMessageBox* box)
     {
@@ -208,10 +215,7 @@ TEST_F(SendPreview, TheCloseSymbolFollowsTheTextScaleInItsFixedCircle)
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     media.stage({}, {}, {file("Счёт.pdf", 20)});
     ASSERT_TRUE(sheet());
-    IconButton* close = nullptr;
-    for (IconButton* button : sheet()->findChildren<IconButton*>())
-        if (button->accessibleName() == SendPreviewSheet::closeTip)
-            close = button;
+    IconButton* close = closeButton();
     ASSERT_TRUE(close);
     theme.setTextScale(1.0);
     const double plain = close->symbolBox();
@@ -225,10 +229,7 @@ TEST_F(SendPreview, TheCloseButtonIsPlainWhiteOnItsCircleAlsoUnderThePointer)
 {
     media.stage({}, {}, {file("Счёт.pdf", 20)});
     ASSERT_TRUE(sheet());
-    IconButton* close = nullptr;
-    for (IconButton* button : sheet()->findChildren<IconButton*>())
-        if (button->accessibleName() == SendPreviewSheet::closeTip)
-            close = button;
+    IconButton* close = closeButton();
     ASSERT_TRUE(close);
     close->resize(close->sizeHint());
     QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), QPointF(15, 15));
@@ -435,10 +436,7 @@ TEST_F(SendPreview, TheCloseAndToolSymbolsAreSemibold)
         widget.render(&image, {}, {}, QWidget::DrawChildren);
         return image;
     };
-    IconButton* close = nullptr;
-    for (IconButton* button : sheet()->findChildren<IconButton*>())
-        if (button->accessibleName() == SendPreviewSheet::closeTip)
-            close = button;
+    IconButton* close = closeButton();
     ASSERT_TRUE(close);
     EXPECT_EQ(close->weight(), KitIcons::Weight::semibold);
     const int semibold = white(shot(*close));
