@@ -20,14 +20,21 @@ bool readOr(const UserDefaults& defaults, const QString& key, bool fallback)
     return defaults.object(key).has_value() ? defaults.boolValue(key) : fallback;
 }
 
-// The desktop entry's quoting of one Exec argument.
+// The desktop entry's quoting of one Exec argument. The key's value is read as a string
+// first, which takes one level of backslashes, and "%" opens a field code: a literal
+// backslash is four of them and a percent sign two.
 QString quoted(const QString& argument)
 {
     QString out = QStringLiteral("\"");
     for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            out += u'\\';
-        out += c;
+        if (c == u'\\')
+            out += QStringLiteral("\\\\\\\\");
+        else if (c == u'%')
+            out += QStringLiteral("%%");
+        else if (c == u'"' || c == u'`' || c == u'$')
+            out += QStringLiteral("\\\\") + c;
+        else
+            out += c;
     }
     return out + u'"';
 }

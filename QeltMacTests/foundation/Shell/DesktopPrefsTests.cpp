@@ -117,6 +117,27 @@ TEST(DesktopPrefs, LaunchAtLoginMirrorsTheDesktopAndToldFailuresInTheNote)
     EXPECT_EQ(p.item->asked, (std::vector<bool>{true, false}));
 }
 
+// The Exec value is read as a string (one level of backslashes) before its quoting, and
+// "%" opens a field code: each character of the path comes out as itself.
+TEST(XdgAutostartLoginItem, TheExecLineKeepsEveryCharacterOfTheProgramsPath)
+{
+    struct Row {
+        const char* program;
+        const char* exec;
+    };
+    const Row rows[] = {
+        {"/opt/qelt/QeltMac", R"(Exec="/opt/qelt/QeltMac" --hidden)"},
+        {"/opt/Qelt \"Mac\"/QeltMac", R"(Exec="/opt/Qelt \\"Mac\\"/QeltMac" --hidden)"},
+        {"/opt/a\\b/QeltMac", R"(Exec="/opt/a\\\\b/QeltMac" --hidden)"},
+        {"/opt/100%/QeltMac", R"(Exec="/opt/100%%/QeltMac" --hidden)"},
+        {"/opt/$HOME `x`/QeltMac", R"(Exec="/opt/\\$HOME \\`x\\`/QeltMac" --hidden)"},
+    };
+    for (const Row& row : rows) {
+        const QList<QByteArray> lines = XdgAutostartLoginItem::entry(QString::fromUtf8(row.program)).split('\n');
+        EXPECT_TRUE(lines.contains(QByteArray(row.exec))) << row.program << "\n" << lines.join('\n').toStdString();
+    }
+}
+
 TEST(XdgAutostartLoginItem, WritesRemovesAndMendsTheEntry)
 {
     QTemporaryDir home;
@@ -133,7 +154,7 @@ TEST(XdgAutostartLoginItem, WritesRemovesAndMendsTheEntry)
     file.close();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     // The path is quoted as desktop entries quote, with the start-hidden flag.
-    EXPECT_TRUE(text.contains(("Exec=\"" + home.filePath(QStringLiteral("bin/Qelt \\\"Mac\\\"")) + "\" --hidden\n").toUtf8()))
+    EXPECT_TRUE(text.contains(("Exec=\"" + home.filePath(QStringLiteral("bin/Qelt \\\\\"Mac\\\\\"")) + "\" --hidden\n").toUtf8()))
         << text.toStdString();
 
     // An entry of a program that moved is written again for this one, only when mended.
