@@ -183,27 +183,20 @@ bool ChatListRules::orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b
     return keyLess(a.kind, a.rawId(), b.kind, b.rawId());
 }
 
-ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat)
+ChatListRowRef::ChatListRowRef(const ChatSummary& chat)
+    : kind(ChatListRow::Kind::chat), chat(&chat), idRef(&chat.id), pinnedKey(chat.pinned()), timeKey(timeOf(chat.lastAt))
 {
-    ChatListRowRef ref;
-    ref.kind = ChatListRow::Kind::chat;
-    ref.chat = &chat;
-    ref.idRef = &chat.id;
-    ref.pinnedKey = chat.pinned();
-    ref.timeKey = timeOf(chat.lastAt);
-    return ref;
 }
 
-ChatListRowRef ChatListRowRef::ofChannel(const ListChannel& channel)
+ChatListRowRef::ChatListRowRef(const ListChannel& channel)
+    : kind(ChatListRow::Kind::channel), channel(&channel), idRef(&channel.id), pinnedKey(channel.pinned),
+      timeKey(timeOf(channel.activity()))
 {
-    ChatListRowRef ref;
-    ref.kind = ChatListRow::Kind::channel;
-    ref.channel = &channel;
-    ref.idRef = &channel.id;
-    ref.pinnedKey = channel.pinned;
-    ref.timeKey = timeOf(channel.activity());
-    return ref;
 }
+
+ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat) { return ChatListRowRef(chat); }
+
+ChatListRowRef ChatListRowRef::ofChannel(const ListChannel& channel) { return ChatListRowRef(channel); }
 
 ChatListRowRef ChatListRowRef::archiveEntry(qint64 count, qint64 unread)
 {
@@ -292,7 +285,7 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
         // In list order, not sorted.
         for (const ChatSummary& chat : *chats)
             if (ChatKind::isPersonal(chat) && chat.archived)
-                rows.push_back(ChatListRowRef::ofChat(chat));
+                rows.emplace_back(chat);
         return rows;
     }
     qint64 archived = 0;
@@ -306,9 +299,9 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
             continue;
         }
         if (passesFilter(chat, filter, favorites))
-            rows.push_back(ChatListRowRef::ofChat(chat));
+            rows.emplace_back(chat);
     }
-    forEachListedChannel(channels, filter, [&rows](const ListChannel& c) { rows.push_back(ChatListRowRef::ofChannel(c)); });
+    forEachListedChannel(channels, filter, [&rows](const ListChannel& c) { rows.emplace_back(c); });
     // Sorted through small keys: moving the refs themselves costs more than comparing.
     // Pinned first, then the later time, in one number; the ids only break ties. The
     // chats and the channels each come mostly in time order already, which a merge sort
