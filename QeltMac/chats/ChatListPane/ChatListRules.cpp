@@ -131,7 +131,9 @@ void forEachListedChannel(const std::vector<ListChannel>& channels, ChatFilter f
 {
     if (filter != ChatFilter::all && filter != ChatFilter::channels)
         return;
-    QSet<QString> seen;
+    // Views of the ids, which outlive the set: a set of the texts themselves took and
+    // dropped a reference to each, two atomic operations per channel.
+    QSet<QStringView> seen;
     seen.reserve(qsizetype(channels.size()));
     for (const ListChannel& channel : channels) {
         // One hash per channel: the insert tells whether it was there.
