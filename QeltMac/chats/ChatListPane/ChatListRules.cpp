@@ -131,7 +131,9 @@ void forEachListedChannel(const std::vector<ListChannel>& channels, ChatFilter f
 {
     if (filter != ChatFilter::all && filter != ChatFilter::channels)
         return;
-    QSet<QString> seen;
+    // Views of the ids, which outlive the set: a set of the texts themselves took and
+    // dropped a reference to each, two atomic operations per channel.
+    QSet<QStringView> seen;
     seen.reserve(qsizetype(channels.size()));
     for (const ListChannel& channel : channels) {
         // One hash per channel: the insert tells whether it was there.
@@ -161,6 +163,68 @@ bool keyLess(ChatListRow::Kind a, const QString& idA, ChatListRow::Kind b, const
     return idA < idB;
 }
 
+// Pinned first, then the later time, in one number; the ids only break ties.
+struct SortKey {
+    quint64 order;
+    quint32 index;
+};
+
+quint64 sortOrder(bool pinned, qint64 time)
+{
+    constexpr quint64 unpinnedBit = quint64(1) << 63;
+    constexpr quint64 latest = unpinnedBit - 1;
+    // Later times give smaller numbers; no date sorts last among its kind.
+    const quint64 age = time == distantPast
+        ? latest
+        : quint64(std::clamp<qint64>(-time, -(qint64(1) << 62), (qint64(1) << 62) - 1) + (qint64(1) << 62));
+    return (pinned ? 0 : unpinnedBit) | age;
+}
+
+// A stable sort that takes the stretches already in order as they stand: the chats and
+// the channels each come mostly in time order, which merges in a pass or two where
+// std::stable_sort makes a dozen. Many short stretches go to std::stable_sort.
+template<typename T, typename Less>
+void sortByRuns(std::vector<T>& items, const Less& less)
+{
+    const size_t maxRuns = std::max<size_t>(8, items.size() / 16);
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i < items.size(); ++i) {
+        if (!less(items[i], items[i - 1]))
+            continue;
+        if (bounds.size() == maxRuns) {
+            std::stable_sort(items.begin(), items.end(), less);
+            return;
+        }
+        bounds.push_back(i);
+    }
+    bounds.push_back(items.size());
+    if (bounds.size() <= 2)
+        return;
+    std::vector<T> buffer(items.size());
+    std::vector<T>* from = &items;
+    std::vector<T>* to = &buffer;
+    std::vector<size_t> merged;
+    while (bounds.size() > 2) {
+        merged.assign(1, 0);
+        for (size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const auto first = from->begin();
+            if (r + 2 < bounds.size()) {
+                // Ties take the earlier run's first, as a stable sort does.
+                std::merge(first + bounds[r], first + bounds[r + 1], first + bounds[r + 1], first + bounds[r + 2],
+                           to->begin() + bounds[r], less);
+                merged.push_back(bounds[r + 2]);
+            } else {
+                std::copy(first + bounds[r], first + bounds[r + 1], to->begin() + bounds[r]);
+                merged.push_back(bounds[r + 1]);
+            }
+        }
+        bounds.swap(merged);
+        std::swap(from, to);
+    }
+    if (from != &items)
+        items.swap(*from);
+}
+
 } // namespace
 
 bool ChatListRules::ordered(const ChatListRow& a, const ChatListRow& b)
@@ -183,27 +247,20 @@ bool ChatListRules::orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b
     return keyLess(a.kind, a.rawId(), b.kind, b.rawId());
 }
 
-ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat)
+ChatListRowRef::ChatListRowRef(const ChatSummary& chat)
+    : kind(ChatListRow::Kind::chat), chat(&chat), idRef(&chat.id), pinnedKey(chat.pinned()), timeKey(timeOf(chat.lastAt))
 {
-    ChatListRowRef ref;
-    ref.kind = ChatListRow::Kind::chat;
-    ref.chat = &chat;
-    ref.idRef = &chat.id;
-    ref.pinnedKey = chat.pinned();
-    ref.timeKey = timeOf(chat.lastAt);
-    return ref;
 }
 
-ChatListRowRef ChatListRowRef::ofChannel(const ListChannel& channel)
+ChatListRowRef::ChatListRowRef(const ListChannel& channel)
+    : kind(ChatListRow::Kind::channel), channel(&channel), idRef(&channel.id), pinnedKey(channel.pinned),
+      timeKey(timeOf(channel.activity()))
 {
-    ChatListRowRef ref;
-    ref.kind = ChatListRow::Kind::channel;
-    ref.channel = &channel;
-    ref.idRef = &channel.id;
-    ref.pinnedKey = channel.pinned;
-    ref.timeKey = timeOf(channel.activity());
-    return ref;
 }
+
+ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat) { return ChatListRowRef(chat); }
+
+ChatListRowRef ChatListRowRef::ofChannel(const ListChannel& channel) { return ChatListRowRef(channel); }
 
 ChatListRowRef ChatListRowRef::archiveEntry(qint64 count, qint64 unread)
 {
@@ -292,12 +349,19 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
         // In list order, not sorted.
         for (const ChatSummary& chat : *chats)
             if (ChatKind::isPersonal(chat) && chat.archived)
-                rows.push_back(ChatListRowRef::ofChat(chat));
+                rows.emplace_back(chat);
         return rows;
     }
+    // Sorted through small keys, the rows made once, in their final place: moving or
+    // copying the refs costs more than comparing. A key's index is the chat's place in
+    // the list, or the list's size plus the channel's place.
+    const quint32 channelBase = quint32(chats->size());
+    std::vector<SortKey> keys;
+    keys.reserve(chats->size() + channels.size());
     qint64 archived = 0;
     qint64 archivedUnread = 0;
-    for (const ChatSummary& chat : *chats) {
+    for (quint32 i = 0; i < channelBase; ++i) {
+        const ChatSummary& chat = (*chats)[i];
         if (!ChatKind::isPersonal(chat))
             continue;
         if (chat.archived) {
@@ -306,42 +370,31 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
             continue;
         }
         if (passesFilter(chat, filter, favorites))
-            rows.push_back(ChatListRowRef::ofChat(chat));
+            keys.push_back({sortOrder(chat.pinned(), timeOf(chat.lastAt)), i});
     }
-    forEachListedChannel(channels, filter, [&rows](const ListChannel& c) { rows.push_back(ChatListRowRef::ofChannel(c)); });
-    // Sorted through small keys: moving the refs themselves costs more than comparing.
-    // Pinned first, then the later time, in one number; the ids only break ties. The
-    // chats and the channels each come mostly in time order already, which a merge sort
-    // takes in a few passes where a quicksort can fall back to its slow path.
-    struct Key {
-        quint64 order;
-        quint32 index;
+    forEachListedChannel(channels, filter, [&](const ListChannel& c) {
+        keys.push_back({sortOrder(c.pinned, timeOf(c.activity())), channelBase + quint32(&c - channels.data())});
+    });
+    const auto kindOf = [channelBase](quint32 index) {
+        return index < channelBase ? ChatListRow::Kind::chat : ChatListRow::Kind::channel;
     };
-    std::vector<Key> keys(rows.size());
-    constexpr quint64 unpinnedBit = quint64(1) << 63;
-    constexpr quint64 latest = unpinnedBit - 1;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const qint64 time = rows[i].timeKey;
-        // Later times give smaller numbers; no date sorts last among its kind.
-        const quint64 age = time == distantPast ? latest
-                                                : quint64(std::clamp<qint64>(-time, -(qint64(1) << 62), (qint64(1) << 62) - 1)
-                                                          + (qint64(1) << 62));
-        keys[i] = {(rows[i].pinnedKey ? 0 : unpinnedBit) | age, quint32(i)};
-    }
-    std::stable_sort(keys.begin(), keys.end(), [&rows](const Key& a, const Key& b) {
+    const auto idOf = [&](quint32 index) -> const QString& {
+        return index < channelBase ? (*chats)[index].id : channels[index - channelBase].id;
+    };
+    sortByRuns(keys, [&](const SortKey& a, const SortKey& b) {
         if (a.order != b.order)
             return a.order < b.order;
-        const ChatListRowRef& ra = rows[a.index];
-        const ChatListRowRef& rb = rows[b.index];
-        return keyLess(ra.kind, ra.rawId(), rb.kind, rb.rawId());
+        return keyLess(kindOf(a.index), idOf(a.index), kindOf(b.index), idOf(b.index));
     });
-    std::vector<ChatListRowRef> sorted;
-    sorted.reserve(rows.size() + 1);
     if (filter == ChatFilter::all && archived > 0)
-        sorted.push_back(ChatListRowRef::archiveEntry(archived, archivedUnread));
-    for (const Key& key : keys)
-        sorted.push_back(std::move(rows[key.index]));
-    return sorted;
+        rows.push_back(ChatListRowRef::archiveEntry(archived, archivedUnread));
+    for (const SortKey& key : keys) {
+        if (key.index < channelBase)
+            rows.emplace_back((*chats)[key.index]);
+        else
+            rows.emplace_back(channels[key.index - channelBase]);
+    }
+    return rows;
 }
 
 PaneRows ChatListRules::rows(const std::optional<std::vector<ChatSummary>>& chats,

@@ -114,6 +114,11 @@ struct ChatListRowRef {
     bool pinnedKey = false;
     qint64 timeKey = 0;
 
+    ChatListRowRef() = default;
+    // For emplace_back: a ref made apart and then copied into the vector is read back
+    // while its stores are still in flight, a tenth of the merge's time.
+    explicit ChatListRowRef(const ChatSummary& chat);
+    explicit ChatListRowRef(const ListChannel& channel);
     static ChatListRowRef ofChat(const ChatSummary& chat);
     static ChatListRowRef ofChannel(const ListChannel& channel);
     static ChatListRowRef archiveEntry(qint64 count, qint64 unread);

@@ -440,6 +440,76 @@ TEST(ChatListRules, RowsAgreeWithTheCoreSectionsForEveryFilter)
     }
 }
 
+// The lists come in any order: sorted, in a few sorted stretches (one to merge, an odd one
+// left over), reversed or shuffled, with ties on time, pinned rows and rows without a date.
+TEST(ChatListRules, RowsTakeTheSameOrderFromListsInAnyOrder)
+{
+    const auto stretches = [](std::initializer_list<int> lengths) {
+        std::vector<int> ages;
+        for (int length : lengths)
+            for (int i = 0; i < length; ++i)
+                ages.push_back(i * 2);
+        return ages;
+    };
+    std::vector<int> reversed, shuffled;
+    for (int i = 0; i < 40; ++i) {
+        reversed.push_back(40 - i);
+        shuffled.push_back((i * 17) % 23);
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> chatAges; // minutes ago, -1 for no date
+        std::vector<int> channelAges;
+        int pinEvery = 0;
+    };
+    const std::vector<Case> cases = {
+        {"sorted", stretches({30}), {}},
+        {"chats and channels, each sorted", stretches({30}), stretches({10})},
+        {"three stretches", stretches({9, 12, 7}), stretches({5})},
+        {"five stretches", stretches({4, 6, 5, 3, 8}), {}},
+        {"pinned ones among them", stretches({12, 12}), stretches({6}), 5},
+        {"reversed", reversed, stretches({4})},
+        {"shuffled", shuffled, shuffled, 7},
+        {"all at once", std::vector<int>(12, 3), std::vector<int>(5, 3)},
+        {"some without a date", {-1, 0, 2, -1, 4, 1, -1}, {-1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ChatSummary> chats;
+        for (size_t i = 0; i < c.chatAges.size(); ++i) {
+            const int age = c.chatAges[i];
+            // Ids against the list order, so that the ids' order is not the list's.
+            chats.push_back(chat(QStringLiteral("%1").arg(99 - int(i)),
+                                 age < 0 ? std::nullopt : std::optional<qint64>(age)));
+            if (c.pinEvery && i % size_t(c.pinEvery) == 2)
+                chats.back().pinnedAt = Date::fromMilliseconds(qint64(i));
+        }
+        std::vector<ListChannel> channels;
+        for (size_t i = 0; i < c.channelAges.size(); ++i) {
+            const int age = c.channelAges[i];
+            channels.push_back(channel(QStringLiteral("%1").arg(i), age < 0 ? std::nullopt : std::optional<qint64>(age),
+                                       c.pinEvery && i % size_t(c.pinEvery) == 1));
+        }
+        EXPECT_EQ(ids(ChatListRules::rows(chats, channels, ChatFilter::all, {}, false).rows),
+                  ids(ChatListRules::merge(chats, channels, ChatFilter::all)));
+    }
+
+    // A chat listed twice keeps the list's order of its two rows, in one stretch or two.
+    const std::vector<std::pair<std::vector<int>, QStringList>> twice = {{{1, 2, 1}, {"0", "2", "1"}},
+                                                                        {{1, 1, 2}, {"0", "1", "2"}}};
+    for (const auto& [ages, order] : twice) {
+        std::vector<ChatSummary> chats;
+        for (size_t i = 0; i < ages.size(); ++i) {
+            chats.push_back(chat(ages[i] == 1 ? QStringLiteral("a") : QStringLiteral("b"), ages[i]));
+            chats.back().title = QString::number(i);
+        }
+        QStringList titles;
+        for (const ChatListRow& row : ChatListRules::rows(chats, {}, ChatFilter::all, {}, false).rows)
+            titles << *row.chat->title;
+        EXPECT_EQ(titles, order);
+    }
+}
+
 TEST(ChatRowDelegate, OnlyAOneToOneChatsAvatarShowsAPerson)
 {
     ChatSummary direct = chat(QStringLiteral("d"), 1, QStringLiteral("direct"));
