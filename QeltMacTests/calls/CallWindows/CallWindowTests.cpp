@@ -154,7 +154,8 @@ TEST(ToastPanel, ANewToastReplacesTheOldAndRestartsTheSixSeconds)
     EXPECT_FALSE(currentToastPanel());
 }
 
-TEST(ToastPanel, TheMessageFollowsTheTextScale)
+// The message is set in the system font's 15 points at any text scale.
+TEST(ToastPanel, TheMessageKeepsItsSizeWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -168,7 +169,7 @@ TEST(ToastPanel, TheMessageFollowsTheTextScale)
     };
     const double usual = shownSize(1.0);
     ASSERT_GT(usual, 0);
-    EXPECT_NEAR(shownSize(1.3) / usual, 1.3, 0.05);
+    EXPECT_DOUBLE_EQ(shownSize(1.3), usual);
     theme.setTextScale(before);
 }
 
