@@ -28,8 +28,8 @@ public:
         auto* label = new QLabel(message, this);
         // A notice may name a participant.
         label->setTextFormat(Qt::PlainText);
-        // The system font's 15 points, whatever the text scale.
-        label->setFont(KitFonts::font(15, QFont::Medium));
+        // 15 points at the text scale in force, as every text of the application.
+        label->setFont(ViewTheme::current().sizeFont(15, QFont::Medium));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

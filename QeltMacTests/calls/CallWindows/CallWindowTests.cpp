@@ -154,8 +154,7 @@ TEST(ToastPanel, ANewToastReplacesTheOldAndRestartsTheSixSeconds)
     EXPECT_FALSE(currentToastPanel());
 }
 
-// The message is set in the system font's 15 points at any text scale.
-TEST(ToastPanel, TheMessageKeepsItsSizeWhateverTheTextScale)
+TEST(ToastPanel, TheMessageFollowsTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -169,7 +168,7 @@ TEST(ToastPanel, TheMessageKeepsItsSizeWhateverTheTextScale)
     };
     const double usual = shownSize(1.0);
     ASSERT_GT(usual, 0);
-    EXPECT_DOUBLE_EQ(shownSize(1.3), usual);
+    EXPECT_NEAR(shownSize(1.3) / usual, 1.3, 0.05);
     theme.setTextScale(before);
 }
 
