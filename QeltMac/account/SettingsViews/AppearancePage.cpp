@@ -131,8 +131,8 @@ void ModeRow::paintEvent(QPaintEvent*)
     const QFont subFont = ViewTheme::current().styleFont(KitTextStyle::footnote);
     const QFontMetricsF tm(titleFont), sm(subFont);
     const double textLeft = tile + spacing;
-    // The check is set in points like the title, so it follows the text scale as the title does.
-    const double mark = KitIcons::boxFor(14 * ViewTheme::current().textScale());
+    // The system font's 14-point check at any text scale; only the texts follow the scale.
+    const double mark = KitIcons::boxFor(14);
     // The texts, the gap, the spacer of at least 8 and, on the current row, the gap and the check.
     const double right = width() - spacing - 8 - (m_current ? spacing + mark : 0);
     const double block = tm.height() + (m_subtitle ? 2 + sm.height() : 0);
@@ -379,10 +379,10 @@ void ThemeGridView::paintEvent(QPaintEvent* event)
         p.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         const bool chosen = tile.group.key == m_selected;
         if (chosen) {
-            // The 20-point check, at the text scale like the title, on a white disc 2 inside the
-            // symbol's frame, the frame 6 in from the preview's top right corner; the drawn box
-            // keeps the icons' margin around it.
-            const double box = KitIcons::boxFor(20 * ViewTheme::current().textScale());
+            // The 20-point check at any text scale, on a white disc 2 inside the symbol's frame,
+            // the frame 6 in from the preview's top right corner; the drawn box keeps the icons'
+            // margin around it.
+            const double box = KitIcons::boxFor(20);
             const double margin = (box - box * 20.0 / 24.0) / 2;
             const QRectF frame(preview.right() - 6 - (box - 2 * margin), preview.top() + 6, box - 2 * margin,
                                box - 2 * margin);

@@ -135,8 +135,8 @@ void CallControlButton::paintLabel(QPainter& painter)
         const QColor spinner = m_look.active ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 220);
         paintSpinner(painter, circle.center(), 4, 8, 2, 0, spinner);
     } else {
-        // The symbol is set in a font of the circle's size, so it follows the text scale too.
-        const double box = KitIcons::boxFor(size * 0.38 * ViewTheme::current().textScale());
+        // The symbol's size is the circle's, whatever the text scale; only the caption follows it.
+        const double box = KitIcons::boxFor(size * 0.38);
         KitIcons::paint(painter, m_look.symbol, QRectF(circle.center().x() - box / 2, circle.center().y() - box / 2, box, box),
                         symbolColor(), KitIcons::Weight::semibold);
     }

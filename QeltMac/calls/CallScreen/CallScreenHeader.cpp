@@ -23,8 +23,7 @@ const CallViewColors& colors() { return CallViewColors::shared(); }
 
 CallSymbolButton::Look headerLook(const QString& symbol)
 {
-    return {symbol, 18, Qt::white, 40, colors().headerButton, 0, CallScreenHeader::buttonSide, KitIcons::Weight::semibold,
-            true};
+    return {symbol, 18, Qt::white, 40, colors().headerButton, 0, CallScreenHeader::buttonSide, KitIcons::Weight::semibold};
 }
 
 constexpr double titleTop = 6;

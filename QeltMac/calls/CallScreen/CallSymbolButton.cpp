@@ -18,13 +18,6 @@ CallSymbolButton::CallSymbolButton(Look look, const QString& label, const QStrin
     if (!tooltip.isEmpty())
         setToolTip(tooltip);
     setFocusPolicy(Qt::TabFocus);
-    if (m_look.followsTextScale)
-        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
-}
-
-double CallSymbolButton::symbolBox() const
-{
-    return KitIcons::boxFor(m_look.symbolPoints * (m_look.followsTextScale ? ViewTheme::current().textScale() : 1.0));
 }
 
 void CallSymbolButton::setSymbol(const QString& symbol)
@@ -48,7 +41,7 @@ void CallSymbolButton::paintLabel(QPainter& painter)
         else
             painter.drawEllipse(shape);
     }
-    const double box = symbolBox();
+    const double box = KitIcons::boxFor(m_look.symbolPoints);
     KitIcons::paint(painter, m_look.symbol,
                     QRectF(square.center().x() - box / 2, square.center().y() - box / 2, box, box), m_look.symbolColor,
                     m_look.weight);

@@ -1,5 +1,5 @@
 #pragma once
-// The small buttons of the call screen: a symbol at a set size on a circle or a rounded
+// The small buttons of the call screen: a symbol at a fixed size on a circle or a rounded
 // square, centred in a larger square that takes the clicks; a pill with a symbol and a
 // title; a plain text button; a sheet row. All dim while pressed.
 
@@ -26,16 +26,11 @@ public:
         // The click square.
         int side = 44;
         KitIcons::Weight weight = KitIcons::Weight::regular;
-        // Set in the system font: the symbol grows with the text scale; the shape and the
-        // click square keep their sides.
-        bool followsTextScale = false;
     };
 
     // `label` is the spoken name; `tooltip` shows when not empty.
     CallSymbolButton(Look look, const QString& label, const QString& tooltip = {}, QWidget* parent = nullptr);
     const Look& look() const { return m_look; }
-    // The symbol's side as drawn now.
-    double symbolBox() const;
     void setSymbol(const QString& symbol);
 
 protected:

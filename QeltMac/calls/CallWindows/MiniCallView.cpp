@@ -146,8 +146,6 @@ CallRoundButton::CallRoundButton(QString symbol, std::optional<QColor> tint, con
     setAccessibleName(text);
     setFixedSize(34, 34);
     setCursor(Qt::PointingHandCursor);
-    // The symbol follows the text scale inside the fixed circle.
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
 void CallRoundButton::setActive(bool active)
@@ -176,7 +174,8 @@ void CallRoundButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
     painter.drawEllipse(rect());
-    const double box = KitIcons::boxFor(14 * ViewTheme::current().textScale());
+    // A 14-point symbol at any text scale.
+    const double box = KitIcons::boxFor(14);
     KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box), symbolColor(),
                     KitIcons::Weight::semibold);
 }
@@ -356,13 +355,9 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings
     label->setSpacing(8);
     m_symbol = new QWidget(m_return);
     m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Set in points beside the texts of the way back, it grows with the text scale as they do.
-    const auto sizeSymbol = [this] {
-        const int box = int(std::ceil(KitIcons::boxFor(12 * ViewTheme::current().textScale())));
-        m_symbol->setFixedSize(box, box);
-    };
-    sizeSymbol();
-    connect(&ViewTheme::current(), &ViewTheme::changed, m_symbol, sizeSymbol);
+    // A 12-point symbol at any text scale, while the texts beside it follow the scale.
+    const int box = int(std::ceil(KitIcons::boxFor(12)));
+    m_symbol->setFixedSize(box, box);
     m_label = plainLabel(m_return);
     m_titleLabel = passiveLabel(m_return);
     m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -473,8 +468,8 @@ void CallReturnBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), held ? systemColor(SystemColor::orange)
                                   : withOpacity(systemColor(SystemColor::green), 0.8));
     painter.fillRect(m_return->geometry(), held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
-    // The microphone and hang-up symbols have no font of their own: body text's size.
-    const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
+    // The microphone and hang-up symbols have no size of their own: body text's plain size.
+    const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
     auto icon = [&](QAbstractButton* button, const QString& symbol, const QColor& color) {
         const QRectF at = button->geometry();
         KitIcons::paint(painter, symbol,

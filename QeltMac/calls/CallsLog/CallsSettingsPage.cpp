@@ -40,8 +40,8 @@ QColor ReturnStyleRow::markColor(bool dark)
 
 double ReturnStyleRow::markSide()
 {
-    // The mark is set in points beside the title and grows with the text scale as it does.
-    return KitIcons::boxFor(17 * ViewTheme::current().textScale());
+    // The mark has no size of its own: body text's plain size, whatever the text scale.
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
 }
 
 QSize ReturnStyleRow::sizeHint() const

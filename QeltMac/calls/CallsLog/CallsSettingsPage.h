@@ -28,7 +28,7 @@ public:
     QSize sizeHint() const override;
     // The chosen row's check mark.
     static QColor markColor(bool dark);
-    // The check mark's side at the text scale in force.
+    // The check mark's side.
     static double markSide();
 
 protected:

@@ -61,8 +61,8 @@ void CallRecordBubble::paint(QPainter& painter, const QPointF& topLeft, const Fe
     painter.setBrush(feedOver(withOpacity(c.primary, 0.12), c.surface));
     painter.drawEllipse(icon);
     const QColor ink = m_look.danger ? c.danger : c.primary;
-    // The symbol takes the size of the row's text, at the text scale in force.
-    const double side = KitIcons::boxFor(glyphPoints() * style.textScale);
+    // Body text's plain size: the symbol does not follow the text scale.
+    const double side = KitIcons::boxFor(glyphPoints());
     const QRectF glyph(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side);
     KitIcons::paint(painter, m_look.video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"), glyph, ink);
     const double x = icon.right() + spacing;

@@ -19,7 +19,7 @@ struct CallRecordLook {
 class CallRecordBubble {
 public:
     static constexpr double padding = 10, spacing = 10, iconSide = 30, radius = 12;
-    // The symbol carries no font of its own: it is set in body text (the kit's body size).
+    // The symbol carries no size of its own: body text's size at the plain text scale.
     static double glyphPoints();
     static inline const QString noAnswerText = QStringLiteral("Нет ответа");
 

@@ -88,8 +88,7 @@ protected:
         QPainter painter(this);
         // Drawn once per look: the button repaints with every scroll step beneath it.
         const QString key = QStringLiteral("feed-jump|") + c.surface.name(QColor::HexArgb) + u'|'
-                            + c.divider.name(QColor::HexArgb) + u'|' + c.text.name(QColor::HexArgb) + u'|'
-                            + QString::number(m_style->textScale);
+                            + c.divider.name(QColor::HexArgb) + u'|' + c.text.name(QColor::HexArgb);
         PaintCache::draw(painter, QPointF(0, 0), key, QSizeF(size()), [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing);
             const QRectF circle = JumpButton::circle();
@@ -103,8 +102,8 @@ protected:
             p.setBrush(c.surface);
             p.setPen(QPen(c.divider, 1));
             p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-            // A 14-point symbol at the text scale, in the fixed circle.
-            const double side = KitIcons::boxFor(14 * m_style->textScale);
+            // A 14-point symbol at any text scale, in the fixed circle.
+            const double side = KitIcons::boxFor(14);
             KitIcons::paint(p, QStringLiteral("chevron.down"),
                             QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text,
                             KitIcons::Weight::semibold);

@@ -38,8 +38,8 @@ DeliveryTicksLook DeliveryTicks::look(ChatDelivery delivery, const Palette& pale
         break;
     }
     if (l.symbol) {
-        // The symbols are set in a font size, so they grow with the text as the time beside them does.
-        const double side = KitIcons::boxFor(l.symbolPointSize * ViewTheme::current().textScale());
+        // The symbols keep their point sizes at any text scale, as the ticks keep their boxes.
+        const double side = KitIcons::boxFor(l.symbolPointSize);
         l.box = {side, side};
     }
     return l;

@@ -44,7 +44,7 @@ FeedStyle FeedStyle::from(const ViewTheme& theme)
     // emoji of its own that would win otherwise.
     s.emojiOnly = KitFonts::font(40, QFont::Normal);
     s.emojiOnly.setFamilies(QStringList{emojiFamily()} + s.emojiOnly.families());
-    s.reactionEmoji = theme.sizeFont(13);
+    s.reactionEmoji = KitFonts::font(13, QFont::Normal);
     s.reactionEmoji.setFamilies(QStringList{emojiFamily()} + s.reactionEmoji.families());
     return s;
 }

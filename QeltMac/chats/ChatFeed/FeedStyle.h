@@ -19,7 +19,7 @@ struct FeedStyle {
     // The caption with digits of one width, for times that count.
     QFont captionDigits;
     QFont emojiOnly;   // 40 points, not scaled
-    QFont reactionEmoji; // 13 points at the text scale
+    QFont reactionEmoji; // 13 points at any text scale
 
     static FeedStyle from(const ViewTheme& theme);
     static QString emojiFamily();

@@ -185,9 +185,10 @@ using namespace MessageRowRules;
 namespace {
 
 constexpr double footerSpacing = 3;
-// The symbols are set in their texts' fonts: they grow with the text scale as the texts do.
+// The forwarded mark is set in its caption's font and grows with the text scale as the
+// caption does; the menu's chevron is a 10-point symbol at any scale.
 double forwardIcon(const FeedStyle& style) { return 12 * style.textScale; }
-double hoverChevron(const FeedStyle& style) { return 10 * style.textScale; }
+constexpr double hoverChevron = 10;
 
 // The videos a message's text names, whose cards its row shows. Most texts name none: the
 // word walk is skipped for them ("outu" is in youtube and youtu.be in the usual spellings).
@@ -903,7 +904,7 @@ void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& st
     ring.setMiterLimit(10);
     painter.setPen(ring);
     painter.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
-    const double side = KitIcons::boxFor(hoverChevron(style));
+    const double side = KitIcons::boxFor(hoverChevron);
     KitIcons::paint(painter, QStringLiteral("chevron.down"),
                     QRectF(b.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.text, KitIcons::Weight::bold);
 }

@@ -684,8 +684,8 @@ void ChatMediaCanvas::paintCell(QPainter& painter, const Cell& cell)
         }
     }
     if (item.isVideo()) {
-        // A 26-point symbol at the text scale; the cell keeps its size.
-        const double side = KitIcons::boxFor(26 * ViewTheme::current().textScale());
+        // A 26-point symbol at any text scale, in a cell of its own size.
+        const double side = KitIcons::boxFor(26);
         const QRectF box(cell.rect.center().x() - side / 2, cell.rect.center().y() - side / 2, side, side);
         // The symbol's soft shadow: black at 0.33, blurred 2 all round, no offset.
         paintTextShadow(painter, box, 2, QColor::fromRgbF(0, 0, 0, 0.33f), {},
@@ -708,8 +708,8 @@ void ChatMediaCanvas::paintRow(QPainter& painter, const Row& row, const QString&
     painter.setBrush(withOpacity(colors.primary, 0.14));
     painter.drawRoundedRect(tile, 8, 8);
     painter.restore();
-    // A 15-point symbol at the text scale; the tile keeps its 34 square.
-    const double symbolSide = KitIcons::boxFor(15 * ViewTheme::current().textScale());
+    // A 15-point symbol at any text scale, in the tile's 34 square.
+    const double symbolSide = KitIcons::boxFor(15);
     KitIcons::paint(painter, symbol,
                     QRectF(tile.center().x() - symbolSide / 2, tile.center().y() - symbolSide / 2, symbolSide,
                            symbolSide),

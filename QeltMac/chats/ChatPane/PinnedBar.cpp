@@ -139,8 +139,8 @@ QRectF PinnedBar::iconRect() const
 {
     const auto column = indicatorRect();
     const double left = column ? column->right() + PinnedBarRules::spacing : PinnedBarRules::padding;
-    // The symbol is set in the system font: it grows with the text scale.
-    const double side = KitIcons::boxFor(iconPoints * ViewTheme::current().textScale());
+    // A 12-point symbol at any text scale; only the preview's text grows.
+    const double side = KitIcons::boxFor(iconPoints);
     return QRectF(left, (height() - side) / 2.0, side, side);
 }
 

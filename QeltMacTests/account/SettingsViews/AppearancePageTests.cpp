@@ -407,9 +407,9 @@ TEST(AppearancePage, ATilesTipShowsItsNameAsWritten)
     QToolTip::hideText();
 }
 
-// The check mark is set in points like the mode's title: its ink at the row's trailing edge
-// grows with the text scale.
-TEST(AppearancePage, TheCurrentModesCheckMarkFollowsTheTextScale)
+// The check mark is the system font's 14 points: its ink at the row's trailing edge is the
+// same at any text scale, while the title beside it grows.
+TEST(AppearancePage, TheCurrentModesCheckMarkKeepsItsSizeWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -431,12 +431,12 @@ TEST(AppearancePage, TheCurrentModesCheckMarkFollowsTheTextScale)
     const int grown = inkHeight();
     theme.setTextScale(before);
     ASSERT_GT(base, 0);
-    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    EXPECT_EQ(grown, base);
 }
 
-// The chosen tile's check is set in points like the tile's title: its ink near the preview's
-// top right corner grows with the text scale.
-TEST(AppearancePage, TheChosenTilesCheckFollowsTheTextScale)
+// The chosen tile's check is the system font's 20 points: its ink near the preview's top
+// right corner is the same at any text scale.
+TEST(AppearancePage, TheChosenTilesCheckKeepsItsSizeWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -466,7 +466,7 @@ TEST(AppearancePage, TheChosenTilesCheckFollowsTheTextScale)
     const int grown = inkHeight();
     theme.setTextScale(before);
     ASSERT_GT(base, 10);
-    EXPECT_NEAR(grown, base * 1.5, 2) << base << " -> " << grown;
+    EXPECT_EQ(grown, base);
 }
 
 TEST(TextSizeBlock, TheSampleStandsOnAPrimaryPlateAndTheStepNameIsSubdued)

@@ -335,7 +335,7 @@ TEST(CallControlButton, ItsSymbolIsSemibold)
     EXPECT_GT(white(drawn, inside), white(regular, inside) * 1.1);
 }
 
-TEST(CallControlButton, ItsSymbolFollowsTheTextScaleInItsFixedCircle)
+TEST(CallControlButton, ItsSymbolKeepsItsSizeInItsFixedCircleWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -358,6 +358,6 @@ TEST(CallControlButton, ItsSymbolFollowsTheTextScaleInItsFixedCircle)
     const auto [large, largeWidth] = symbolHeight(1.5);
     theme.setTextScale(before);
     ASSERT_GT(plain, 0);
-    EXPECT_NEAR(double(large) / plain, 1.5, 0.15);
+    EXPECT_EQ(large, plain);
     EXPECT_EQ(largeWidth, plainWidth);
 }

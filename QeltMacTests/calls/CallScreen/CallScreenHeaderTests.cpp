@@ -236,7 +236,8 @@ TEST(CallScreenHeader, TheButtonsSymbolsAreSemibold)
     EXPECT_GT(white(*header.minimizeButton()), white(plain));
 }
 
-TEST(CallScreenHeader, TheButtonsSymbolsFollowTheTextScaleInSquaresOfTheirOwnSide)
+// The buttons' symbols are the system font's 18 points at any text scale, in their squares.
+TEST(CallScreenHeader, TheButtonsSymbolsKeepTheirSizeWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -256,7 +257,7 @@ TEST(CallScreenHeader, TheButtonsSymbolsFollowTheTextScaleInSquaresOfTheirOwnSid
     const int plain = inked(1.0);
     const int large = inked(1.5);
     ASSERT_GT(plain, 8);
-    EXPECT_GE(large, plain * 1.3);
+    EXPECT_EQ(large, plain);
 }
 
 TEST(CallScreenHeader, TheTitleIsAHeading)

@@ -320,9 +320,9 @@ TEST(CallReturnBar, TheBarsColoursAreTheSystemColoursOfTheThemeInForce)
     theme.setColors(before);
 }
 
-// The hang-up symbol has no font of its own: it is drawn at body text's size, as the kit
-// draws that symbol for a body text.
-TEST(CallReturnBar, TheHangUpSymbolIsAtBodyTextsSize)
+// The hang-up symbol has no size of its own: it is drawn at body text's plain size, at any
+// text scale.
+TEST(CallReturnBar, TheHangUpSymbolIsAtBodyTextsPlainSizeWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -338,7 +338,7 @@ TEST(CallReturnBar, TheHangUpSymbolIsAtBodyTextsSize)
         image.fill(Qt::black);
         bar.render(&image, {}, {}, QWidget::DrawChildren);
         const int drawn = inkHeight(image, bar.endButton()->geometry(), red, 40);
-        const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
         QImage alone(int(std::ceil(box)) + 4, int(std::ceil(box)) + 4, QImage::Format_ARGB32);
         alone.fill(Qt::black);
         {
@@ -387,9 +387,9 @@ TEST(CallReturnBar, EachControlHasANameAScreenReaderReads)
     EXPECT_EQ(name(bar.micButton()), QStringLiteral("Включить микрофон"));
 }
 
-// The symbols of the mini panel's round buttons and of the return bar's way back are set in
-// points like the texts beside them: they grow with the text scale, their frames stay.
-TEST(CallReturnBar, TheSymbolsGrowWithTheTextScaleInTheirFrames)
+// The symbols of the mini panel's round buttons and of the return bar's way back keep their
+// point sizes at any text scale, in frames that keep theirs.
+TEST(CallReturnBar, TheSymbolsKeepTheirSizesInTheirFramesWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -420,8 +420,8 @@ TEST(CallReturnBar, TheSymbolsGrowWithTheTextScaleInTheirFrames)
     ASSERT_GT(symbol, 0);
     ASSERT_GT(ink, 0);
     theme.setTextScale(1.5);
-    EXPECT_GE(wayBackSymbol(), int(symbol * 1.4)) << symbol;
-    EXPECT_GE(endInk(), int(ink * 1.35)) << ink;
+    EXPECT_EQ(wayBackSymbol(), symbol);
+    EXPECT_EQ(endInk(), ink);
     EXPECT_EQ(end->size(), QSize(34, 34));
 }
 

@@ -12,6 +12,7 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -184,8 +185,9 @@ TEST(CallsSettingsPage, TheChosenStyleIsCheckedInTheSystemTeal)
     EXPECT_EQ(count(image, teal), 0);
 }
 
-// The check mark is set in points beside the title: both grow with the text scale.
-TEST(CallsSettingsPage, TheCheckMarkGrowsWithTheTextScale)
+// The check mark has no size of its own: body text's plain size at any text scale, while the
+// title beside it grows.
+TEST(CallsSettingsPage, TheCheckMarkKeepsBodyTextsPlainSizeWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -204,7 +206,8 @@ TEST(CallsSettingsPage, TheCheckMarkGrowsWithTheTextScale)
     const int base = markHeight(1.0);
     const int grown = markHeight(1.5);
     EXPECT_GT(base, 0);
-    EXPECT_GE(grown, int(base * 1.35)) << base;
+    EXPECT_EQ(grown, base);
+    EXPECT_DOUBLE_EQ(ReturnStyleRow::markSide(), KitIcons::boxFor(14));
 }
 
 TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavigator)

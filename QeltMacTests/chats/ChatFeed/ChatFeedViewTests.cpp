@@ -587,9 +587,9 @@ TEST(ChatFeedView, TheJumpAndMenuButtonsChevronsAreTheKitsAtTheirWeights)
     EXPECT_LT(closest.meanDiff, 1.0);
 }
 
-// At a larger text scale the jump button's chevron is the kit's symbol at that scale, in the
-// same 36-point circle.
-TEST(ChatFeedView, TheJumpButtonsChevronGrowsWithTheTextScale)
+// At a larger text scale the jump button's chevron is still the 14-point symbol in its
+// 36-point circle.
+TEST(ChatFeedView, TheJumpButtonsChevronKeepsItsPointSizeAtALargeTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -605,10 +605,10 @@ TEST(ChatFeedView, TheJumpButtonsChevronGrowsWithTheTextScale)
     const QWidget* viewport = h.feed->viewport();
     const QPointF centre = QPointF(viewport->width() - 16 - 18, viewport->height() - 16 - 18)
         - QPointF(h.feed->jumpButton()->pos());
-    const test::ClosestWeight scaled =
-        test::closestWeight(jump, centre, u"chevron.down"_qs, 14 * 1.5, colors.surface, colors.text);
-    EXPECT_EQ(scaled.weight, KitIcons::Weight::semibold);
-    EXPECT_LT(scaled.meanDiff, 1.0);
+    const test::ClosestWeight plain =
+        test::closestWeight(jump, centre, u"chevron.down"_qs, 14, colors.surface, colors.text);
+    EXPECT_EQ(plain.weight, KitIcons::Weight::semibold);
+    EXPECT_LT(plain.meanDiff, 1.0);
 }
 
 // The jump button's shadow is soft: below the circle it fades row by row from at most

@@ -194,26 +194,30 @@ TEST(DeliveryTicks, EachStateHasItsMarkSizeAndColour)
     EXPECT_EQ(DeliveryTicksLook::lineWidth, 1.4);
 }
 
-// The clock and the failed mark are set in a font size: they grow with the text scale, as
-// the time beside them does; the ticks keep their fixed boxes.
-TEST(DeliveryTicks, TheSymbolsFollowTheTextScaleAndTheTicksDoNot)
+// The clock and the failed mark keep their 9 and 10 points at any text scale, as the ticks
+// keep their boxes.
+TEST(DeliveryTicks, TheSymbolsAndTheTicksKeepTheirSizesWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     const Palette& palette = Palette::lightDefault();
-    for (const ChatDelivery delivery : {ChatDelivery::sending, ChatDelivery::failed}) {
-        theme.setTextScale(1.0);
-        const QSizeF plain = DeliveryTicks::look(delivery, palette).box;
-        theme.setTextScale(1.5);
-        const QSizeF large = DeliveryTicks::look(delivery, palette).box;
-        EXPECT_DOUBLE_EQ(large.width(), 1.5 * plain.width()) << int(delivery);
-        EXPECT_DOUBLE_EQ(large.height(), 1.5 * plain.height()) << int(delivery);
-        EXPECT_EQ(DeliveryTicks::size(delivery), large) << int(delivery);
+    const struct {
+        ChatDelivery delivery;
+        QSizeF box;
+    } rows[] = {
+        {ChatDelivery::sending, QSizeF(KitIcons::boxFor(9), KitIcons::boxFor(9))},
+        {ChatDelivery::failed, QSizeF(KitIcons::boxFor(10), KitIcons::boxFor(10))},
+        {ChatDelivery::sent, QSizeF(11, 8.5)},
+        {ChatDelivery::read, QSizeF(15, 8.5)},
+    };
+    for (const auto& row : rows) {
+        for (const double scale : {1.0, 1.5}) {
+            theme.setTextScale(scale);
+            EXPECT_EQ(DeliveryTicks::look(row.delivery, palette).box, row.box) << int(row.delivery) << " " << scale;
+            EXPECT_EQ(DeliveryTicks::size(row.delivery), row.box) << int(row.delivery) << " " << scale;
+        }
     }
-    theme.setTextScale(1.5);
-    EXPECT_EQ(DeliveryTicks::look(ChatDelivery::sent, palette).box, QSizeF(11, 8.5));
-    EXPECT_EQ(DeliveryTicks::look(ChatDelivery::read, palette).box, QSizeF(15, 8.5));
 }
 
 TEST(ReplyQuote, QuotedLineAndColours)
@@ -465,14 +469,19 @@ TEST(ReactionsRow, OrderCountsAndTint)
     EXPECT_EQ(ReactionsRow::emojiAt(chips, chips[2].frame.center()), u"😂"_qs);
 }
 
-TEST(ReactionsRow, TheEmojiFollowsTheTextScale)
+// The emoji is the system font's 13 points at any text scale; only the count beside it grows.
+TEST(ReactionsRow, TheEmojiKeepsItsSizeAndOnlyTheCountFollowsTheTextScale)
 {
     const FeedStyle plain = FeedStyle::from(ViewTheme(KitColors::fromPalette(Palette::lightDefault()), 1.0));
     const FeedStyle large = FeedStyle::from(ViewTheme(KitColors::fromPalette(Palette::lightDefault()), 1.5));
-    EXPECT_DOUBLE_EQ(large.reactionEmoji.pointSizeF(), 1.5 * plain.reactionEmoji.pointSizeF());
-    const ChatMessage::Reactions reactions{{u"👍"_qs, {u"a"_qs}}};
-    EXPECT_GT(ReactionsRow::layout(reactions, std::nullopt, large, 500)[0].frame.width(),
-              ReactionsRow::layout(reactions, std::nullopt, plain, 500)[0].frame.width());
+    EXPECT_DOUBLE_EQ(large.reactionEmoji.pointSizeF(), plain.reactionEmoji.pointSizeF());
+    EXPECT_DOUBLE_EQ(plain.reactionEmoji.pointSizeF(), KitFonts::font(13, QFont::Normal).pointSizeF());
+    const ChatMessage::Reactions alone{{u"👍"_qs, {u"a"_qs}}};
+    EXPECT_EQ(ReactionsRow::layout(alone, std::nullopt, large, 500)[0].frame.width(),
+              ReactionsRow::layout(alone, std::nullopt, plain, 500)[0].frame.width());
+    const ChatMessage::Reactions counted{{u"👍"_qs, {u"a"_qs, u"b"_qs}}};
+    EXPECT_GT(ReactionsRow::layout(counted, std::nullopt, large, 500)[0].frame.width(),
+              ReactionsRow::layout(counted, std::nullopt, plain, 500)[0].frame.width());
 }
 
 TEST(ReactionsRow, ManyOrHugeReactionKeysStayBounded)
@@ -560,11 +569,10 @@ TEST(CallRecordBubble, TheSymbolIsTheFilledPhoneOrCamera)
     }
 }
 
-// The symbol grows with the text: at one and a half times the text it is body text's size times 1.5.
-TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
+// At one and a half times the text the symbol is still body text's plain size.
+TEST(CallRecordBubble, TheSymbolKeepsItsSizeWhateverTheTextScale)
 {
-    FeedStyle style = FeedStyle::light();
-    style.textScale = 1.5;
+    const FeedStyle style = FeedStyle::from(ViewTheme(KitColors::fromPalette(Palette::lightDefault()), 1.5));
     ChatMessage m;
     m.type = u"call"_qs;
     m.call = JSONValue::fromData(QByteArray(R"({"status":"ended","video":false,"durationSec":5})"));
@@ -587,7 +595,7 @@ TEST(CallRecordBubble, TheSymbolFollowsTheTextScale)
         p.setPen(Qt::NoPen);
         p.setBrush(feedOver(withOpacity(style.colors.primary, 0.12), style.colors.surface));
         p.drawEllipse(ring);
-        const double side = KitIcons::boxFor(CallRecordBubble::glyphPoints() * 1.5);
+        const double side = KitIcons::boxFor(CallRecordBubble::glyphPoints());
         KitIcons::paint(p, u"phone.fill"_qs,
                         QRectF(ring.center().x() - side / 2, ring.center().y() - side / 2, side, side),
                         style.colors.primary);

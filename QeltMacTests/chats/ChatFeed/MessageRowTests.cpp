@@ -335,7 +335,9 @@ TEST(MessageRowLayout, OverAWallpaperTheRowsPictureLetsTheWallpaperShowAroundIts
     EXPECT_EQ(copied.pixelColor(corner), wallpaper);
 }
 
-TEST(MessageRowLayout, TheForwardAndMenuSymbolsGrowWithTheTextScale)
+// The forwarded mark is set in its caption's font and grows with it; the menu's chevron is a
+// 10-point symbol at any text scale.
+TEST(MessageRowLayout, TheForwardSymbolGrowsWithTheTextScaleAndTheMenuChevronDoesNot)
 {
     ChatMessage m = make(u"1"_qs, u"a"_qs, u"Привет"_qs);
     m.forwardedFrom = u"Борис"_qs;
@@ -370,7 +372,7 @@ TEST(MessageRowLayout, TheForwardAndMenuSymbolsGrowWithTheTextScale)
     EXPECT_NEAR(plain.forwardSymbol, 12, 0.01);
     EXPECT_NEAR(large.forwardSymbol, 12 * 1.6, 0.01);
     ASSERT_GT(plain.chevronWidth, 0);
-    EXPECT_GE(large.chevronWidth, plain.chevronWidth * 1.25);
+    EXPECT_EQ(large.chevronWidth, plain.chevronWidth);
 }
 
 TEST(MessageRowLayout, MediaReachesFourPointsFromTheSidesAndTextTen)

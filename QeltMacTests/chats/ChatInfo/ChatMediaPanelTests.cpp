@@ -356,9 +356,9 @@ TEST_F(MediaPanelTest, AVideosPlaySymbolCastsASoftShadowAllRound)
     EXPECT_LT(deepest, 0.33 * 0.45);
 }
 
-// The play symbol (26 points) and a row's symbol (15 points) grow with the text scale, while
-// the cell and the 34-point tile keep their size.
-TEST_F(MediaPanelTest, TheSymbolsFollowTheTextScale)
+// The play symbol (26 points) and a row's symbol (15 points) keep their sizes at any text
+// scale, as the cell and the 34-point tile do.
+TEST_F(MediaPanelTest, TheSymbolsKeepTheirSizesWhateverTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
@@ -389,8 +389,8 @@ TEST_F(MediaPanelTest, TheSymbolsFollowTheTextScale)
     const auto [largeDisc, largeSymbol] = heights(1.6);
     ASSERT_GT(disc, 10);
     ASSERT_GT(symbol, 6);
-    EXPECT_NEAR(double(largeDisc) / disc, 1.6, 0.25);
-    EXPECT_NEAR(double(largeSymbol) / symbol, 1.6, 0.25);
+    EXPECT_NEAR(largeDisc, disc, 1);
+    EXPECT_NEAR(largeSymbol, symbol, 1);
 }
 
 TEST_F(MediaPanelTest, CellsAskTheApplicationWhichPictureToLoadAndLoadNoneItRefuses)

@@ -4,6 +4,7 @@
 
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -350,7 +351,8 @@ TEST(PinnedBar, AnEmptyPinShowsBesideTheSymbolAndPaintsTheMarkedCapsule)
     EXPECT_EQ(image.pixelColor(5, 38), image.pixelColor(5, 20));
 }
 
-TEST(PinnedBar, ThePinSymbolGrowsWithTheTextScale)
+// The pin stays a 12-point symbol at any text scale.
+TEST(PinnedBar, ThePinSymbolKeepsItsSizeWhateverTheTextScale)
 {
     FakeChatRoom room;
     auto* bar = new PinnedBar;
@@ -363,7 +365,8 @@ TEST(PinnedBar, ThePinSymbolGrowsWithTheTextScale)
     ViewTheme::current().setTextScale(1.5);
     const double scaled = bar->iconRect().width();
     ViewTheme::current().setTextScale(before);
-    EXPECT_GT(scaled, plain * 1.3);
+    EXPECT_DOUBLE_EQ(plain, KitIcons::boxFor(12));
+    EXPECT_DOUBLE_EQ(scaled, plain);
     EXPECT_EQ(bar->height(), 40);
 }
 
