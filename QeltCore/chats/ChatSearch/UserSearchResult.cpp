@@ -1,8 +1,7 @@
 #include "ChatSearch/UserSearchResult.h"
 
+#include "Account/User.h"
 #include "Chats/SystemAccount066.h"
-
-#include <QtCore/QStringList>
 
 namespace qelt {
 
@@ -65,19 +64,7 @@ QString UserSearchResult::fullName() const
 {
     if (id == SystemAccount066::peerID)
         return SystemAccount066::title;
-    auto trimmed = [](const std::optional<QString>& part) { return part ? part->trimmed() : QString(); };
-    const QString last = trimmed(lastName);
-    const QString maiden = trimmed(maidenName);
-    QString surname;
-    if (!last.isEmpty() && !maiden.isEmpty())
-        surname = last + QStringLiteral(" (") + maiden + u')';
-    else
-        surname = last.isEmpty() ? maiden : last;
-    QStringList parts;
-    for (const QString& part : {trimmed(firstName), trimmed(middleName), surname})
-        if (!part.isEmpty())
-            parts.append(part);
-    return parts.join(u' ');
+    return User::composeFullName(lastName, firstName, middleName, maidenName);
 }
 
 QString UserSearchResult::loginLine() const

@@ -32,6 +32,8 @@ TEST(UserSearchResult, FullNameJoinsTheTrimmedPartsWithTheMaidenNameInParenthese
         {person(u" Анна "_qs, std::nullopt, u"Петрова"_qs, u"Иванова"_qs), u"Анна Петрова (Иванова)"_qs},
         {person(u"Анна"_qs, u"Сергеевна"_qs, std::nullopt, u"Иванова"_qs), u"Анна Сергеевна Иванова"_qs},
         {person(u"  "_qs, std::nullopt, u"Петров"_qs, std::nullopt), u"Петров"_qs},
+        // The core's trimming: a byte order mark pasted around a name goes too.
+        {person(u"\uFEFFАнна"_qs, std::nullopt, u"Петрова\uFEFF"_qs, std::nullopt), u"Анна Петрова"_qs},
         {person(std::nullopt, std::nullopt, std::nullopt, std::nullopt), QString()},
         {person(u"Кто-то"_qs, std::nullopt, std::nullopt, std::nullopt, u"vamo-system"_qs), u"Система"_qs},
     };

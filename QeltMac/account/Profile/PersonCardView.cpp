@@ -120,14 +120,18 @@ void CardActionButton::keyPressEvent(QKeyEvent* event)
 
 QFont CardActionButton::titleFont() const
 {
-    return ViewTheme::current().styleFont(m_face == Face::bare ? KitTextStyle::subheadline : KitTextStyle::body,
-                                          QFont::DemiBold);
+    return ViewTheme::current().styleFont(titleStyle(), QFont::DemiBold);
+}
+
+double CardActionButton::markSide() const
+{
+    return KitIcons::boxFor(KitFonts::baseSize(titleStyle()) * ViewTheme::current().textScale());
 }
 
 QSize CardActionButton::sizeHint() const
 {
     const QFontMetrics metrics(titleFont());
-    const int content = qRound(KitIcons::boxFor(metrics.height() * 0.8)) + markGap() + metrics.horizontalAdvance(text());
+    const int content = qRound(markSide()) + markGap() + metrics.horizontalAdvance(text());
     if (m_face == Face::bare)
         return {content + 2, metrics.height() + 4};
     return {std::max(140, content + 2 * 18), std::max(m_minCapsuleHeight, metrics.height() + 12)};
@@ -165,12 +169,12 @@ void CardActionButton::paintEvent(QPaintEvent*)
     }
     const QFont font = titleFont();
     const QFontMetrics metrics(font);
-    const double markSide = KitIcons::boxFor(metrics.height() * 0.8);
-    const double contentWidth = markSide + markGap() + metrics.horizontalAdvance(text());
+    const double side = markSide();
+    const double contentWidth = side + markGap() + metrics.horizontalAdvance(text());
     const double left = (width() - contentWidth) / 2;
-    const QRectF mark(left, (height() - markSide) / 2, markSide, markSide);
+    const QRectF mark(left, (height() - side) / 2, side, side);
     if (m_loading)
-        paintSpinner(p, mark.center(), markSide * 0.22, markSide * 0.45, 1.6, m_spinStep, ink);
+        paintSpinner(p, mark.center(), side * 0.22, side * 0.45, 1.6, m_spinStep, ink);
     else
         KitIcons::paint(p, m_symbol, mark, ink);
     p.setFont(font);

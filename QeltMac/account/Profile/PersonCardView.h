@@ -44,6 +44,8 @@ public:
     // The gap between the symbol and the title, where it is not the face's own.
     void setMarkGap(int gap);
     const QString& symbol() const { return m_symbol; }
+    // The mark's box: the symbol takes its title's text style, at the text scale.
+    double markSide() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -53,6 +55,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    KitTextStyle titleStyle() const { return m_face == Face::bare ? KitTextStyle::subheadline : KitTextStyle::body; }
     QFont titleFont() const;
     int markGap() const { return m_markGap.value_or(m_face == Face::bare ? 6 : 8); }
     QString m_symbol;

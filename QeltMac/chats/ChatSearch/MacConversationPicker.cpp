@@ -244,12 +244,12 @@ void MacConversationPicker::rebuild()
     auto* group = new TextButton(QStringLiteral("Новая группа"), TextButtonLook::secondary, m_content);
     group->setObjectName(QStringLiteral("newGroupButton"));
     group->setAutoDefault(false);
-    // In the text colour of the theme in force and at its text scale, as the label's text,
-    // redrawn when the theme changes.
+    // Set in the label's body font: in the text colour of the theme in force and at its text
+    // scale, as the label's text, redrawn when the theme changes.
     auto drawGroup = [group] {
-        const double scale = ViewTheme::current().textScale();
-        const int side = int(std::lround(18 * scale));
-        group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), 15 * scale, QSizeF(side, side),
+        const double points = KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale();
+        const int side = int(std::lround(KitIcons::boxFor(points)));
+        group->setIcon(KitIcons::drawnIcon(QStringLiteral("person.2.badge.plus"), points, QSizeF(side, side),
                                            ViewTheme::current().colors().text));
         group->setIconSize(QSize(side, side));
     };

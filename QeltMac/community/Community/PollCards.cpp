@@ -18,6 +18,8 @@ namespace qelt {
 namespace {
 
 constexpr int padding = 14, menuSide = 28, rowPadX = 12, rowPadY = 8, rowMin = 38, markSide = 16, rowGap = 6;
+// Between the items of an option's main line: the mark, the text, the percentage and the count.
+constexpr int lineGap = 10;
 
 // A label's symbol is set in the label's font, so it grows with the text scale.
 double labelSymbol(KitTextStyle style)
@@ -60,13 +62,14 @@ struct Geometry {
         g.meta = QRect(padding, y, inner, QFontMetrics(f.meta).height());
         y = g.meta.bottom() + 1 + 10;
         const bool results = poll.showResults();
-        const int percentWidth = results ? QFontMetrics(f.percent).horizontalAdvance(QStringLiteral("100%")) + 6
+        const int percentWidth = results ? QFontMetrics(f.percent).horizontalAdvance(QStringLiteral("100%")) + lineGap
                                                + QFontMetrics(f.footnote).horizontalAdvance(QStringLiteral("0000"))
                                          : 0;
         for (const PollOption& option : poll.options) {
             OptionGeometry o;
-            const int textLeft = padding + rowPadX + markSide + 10;
-            const int textWidth = std::max(0, width - padding - rowPadX - textLeft - (results ? percentWidth + 10 : 0));
+            const int textLeft = padding + rowPadX + markSide + lineGap;
+            const int textWidth =
+                std::max(0, width - padding - rowPadX - textLeft - (results ? percentWidth + lineGap : 0));
             const int textHeight = std::max(QFontMetrics(f.body).height(), wrappedTextHeight(f.body, textWidth, option.text));
             const int lineHeight = std::max(rowMin, textHeight + 2 * rowPadY);
             o.line = QRect(padding, y, inner, lineHeight);
@@ -277,7 +280,7 @@ void PollCardModel::paint(int index, QPainter& painter, const QRect& card, const
             painter.drawText(o.percent, Qt::AlignRight | Qt::AlignVCenter, count);
             painter.setFont(f.percent);
             painter.setPen(colors.sectionTint);
-            painter.drawText(o.percent.adjusted(0, 0, -countWidth - 6, 0), Qt::AlignRight | Qt::AlignVCenter,
+            painter.drawText(o.percent.adjusted(0, 0, -countWidth - lineGap, 0), Qt::AlignRight | Qt::AlignVCenter,
                              poll.percentText(option));
             if (const std::optional<QString> voters = option.votersLine(); voters && !o.voters.isEmpty()) {
                 painter.setFont(f.footnote);

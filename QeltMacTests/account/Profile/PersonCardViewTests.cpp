@@ -527,6 +527,33 @@ TEST_F(PersonCardViewTest, TheUserCardWritesThroughItsStoreAndSaysWhenCallsAreNo
     EXPECT_EQ(openedAtClose, 0u) << "the card goes before the chat opens";
 }
 
+// The buttons' symbols are set in their titles' text styles: the chat buttons' in body text's
+// size, the safety row's in the subheadline's, both at the text scale.
+TEST_F(PersonCardViewTest, TheButtonsSymbolsTakeTheirTitlesTextSizes)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        auto s = userSheet(profile, links, QStringLiteral("u2"), [] {});
+        ASSERT_TRUE(loaded(*s));
+        const struct {
+            CardActionButton* button;
+            KitTextStyle style;
+        } cases[] = {{s->writeButton(), KitTextStyle::body},
+                     {s->callButton(), KitTextStyle::body},
+                     {s->reportButton(), KitTextStyle::subheadline},
+                     {s->blockButton(), KitTextStyle::subheadline}};
+        for (const auto& c : cases) {
+            ASSERT_NE(c.button, nullptr);
+            EXPECT_DOUBLE_EQ(c.button->markSide(), KitIcons::boxFor(KitFonts::baseSize(c.style) * scale))
+                << c.button->text().toStdString();
+        }
+    }
+    theme.setTextScale(before);
+}
+
 // A detail's symbol: the person card sets it at a fixed 15 points; the user card gives it
 // no font, so it takes body text's size and grows with the text scale.
 TEST_F(PersonCardViewTest, TheDetailSymbolIsFixedOnThePersonCardAndFollowsTheTextOnTheUserCard)

@@ -367,7 +367,8 @@ TEST_F(PickerTest, TheRowsAvatarsStandAtTheListsLeadingEdge)
     EXPECT_EQ(leftOf(avatarOf(person)), 8);
 }
 
-// The group button's symbol stands in its label as its text does: it grows with the text scale.
+// The group button's symbol stands in its label as its text does: body text's size, growing
+// with the text scale.
 TEST_F(PickerTest, TheGroupButtonsSymbolFollowsTheTextScale)
 {
     NewChatStore store(false, *client, *chats);
@@ -375,14 +376,19 @@ TEST_F(PickerTest, TheGroupButtonsSymbolFollowsTheTextScale)
     picker.show();
     auto* group = picker.findChild<QAbstractButton*>(u"newGroupButton"_qs);
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->iconSize(), QSize(18, 18));
+    const auto boxAt = [](double scale) {
+        const int side = int(std::lround(KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale)));
+        return QSize(side, side);
+    };
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
+    EXPECT_EQ(group->iconSize(), boxAt(before));
     theme.setTextScale(1.5);
     const QSize scaled = group->iconSize();
     theme.setTextScale(before);
-    EXPECT_EQ(scaled, QSize(27, 27));
-    EXPECT_EQ(group->iconSize(), QSize(18, 18));
+    EXPECT_EQ(scaled, boxAt(1.5));
+    EXPECT_EQ(scaled, QSize(24, 24));
+    EXPECT_EQ(group->iconSize(), boxAt(before));
 }
 
 // The open picker takes a new theme: its background and the group button's symbol.
@@ -393,7 +399,7 @@ TEST_F(PickerTest, TheOpenPickerTakesTheNewThemesColours)
     picker.show();
     auto* group = picker.findChild<QAbstractButton*>(u"newGroupButton"_qs);
     ASSERT_NE(group, nullptr);
-    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(18, 18), 1.0).toImage(); };
+    auto drawn = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16), 1.0).toImage(); };
     ViewTheme& theme = ViewTheme::current();
     const KitColors before = theme.colors();
     KitColors other = before;
@@ -402,10 +408,10 @@ TEST_F(PickerTest, TheOpenPickerTakesTheNewThemesColours)
     theme.setColors(other);
     EXPECT_EQ(picker.palette().color(QPalette::Window), other.background);
     EXPECT_EQ(drawn(group->icon()),
-              drawn(KitIcons::drawnIcon(u"person.2.badge.plus"_qs, 15, QSizeF(18, 18), other.text)));
+              drawn(KitIcons::drawnIcon(u"person.2.badge.plus"_qs, 14, QSizeF(16, 16), other.text)));
     theme.setColors(before);
     EXPECT_EQ(drawn(group->icon()),
-              drawn(KitIcons::drawnIcon(u"person.2.badge.plus"_qs, 15, QSizeF(18, 18), before.text)));
+              drawn(KitIcons::drawnIcon(u"person.2.badge.plus"_qs, 14, QSizeF(16, 16), before.text)));
 }
 
 TEST_F(PickerTest, DownFromTheFieldEntersTheRowsAndReturnOpensTheFocusedPerson)

@@ -1517,6 +1517,57 @@ TEST(PollCardModelTest, AnOptionsVotersLineIsPartOfItsButton)
     EXPECT_GT(withVoters->rect.height(), 38);
 }
 
+// The percentage and the count are items of the option's main line of their own: 10 apart,
+// as the mark and the text are.
+TEST(PollCardModelTest, ThePercentageAndTheCountStandTenApart)
+{
+    Poll poll;
+    poll.id = QStringLiteral("p1");
+    poll.question = QStringLiteral("Куда поедем?");
+    poll.myOptionId = QStringLiteral("o1");
+    poll.total = 4;
+    poll.options = {PollOption{QStringLiteral("o1"), QStringLiteral("На дачу"), 3, std::nullopt},
+                    PollOption{QStringLiteral("o2"), QStringLiteral("На море"), 1, std::nullopt}};
+    ASSERT_TRUE(poll.showResults());
+    PollCardModel model;
+    model.setPolls({poll});
+    const CardLayout layout = model.layout(0, 420);
+    // The row whose share bar ends far left of its figures.
+    const CardZone* row = layout.zone(PollCardModel::optionZone(QStringLiteral("o2")));
+    ASSERT_NE(row, nullptr);
+    QImage drawn(420, layout.height, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        model.paint(0, painter, QRect(0, 0, 420, layout.height), layout, CardPaintState());
+    }
+    // Inside the row's border, from its trailing padding leftwards: the count's ink, a gap, the
+    // percentage's ink.
+    const int top = row->rect.top() + 3, bottom = row->rect.bottom() - 3;
+    const QColor plate = drawn.pixelColor(row->rect.right() - 6, row->rect.center().y());
+    const auto inked = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (!test::nearColour(drawn.pixelColor(x, y), plate, 90))
+                return true;
+        return false;
+    };
+    int x = row->rect.right() - 8;
+    while (x > row->rect.left() && !inked(x))
+        --x;
+    while (x > row->rect.left() && inked(x))
+        --x;
+    int gap = 0;
+    while (x > row->rect.left() && !inked(x)) {
+        ++gap;
+        --x;
+    }
+    ViewTheme& theme = ViewTheme::current();
+    const QFontMetrics percent(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    const QFontMetrics count(theme.styleFont(KitTextStyle::footnote));
+    const int bearings = std::max(0, percent.rightBearing(u'%')) + std::max(0, count.leftBearing(u'1'));
+    EXPECT_NEAR(gap, 10 + bearings, 1.5);
+}
+
 // The lock of a closed poll and the plus of the custom answer are set in their labels' fonts:
 // at a larger text scale they are drawn larger, as the texts beside them are.
 TEST(PollCardModelTest, TheLabelSymbolsGrowWithTheTextScale)
