@@ -733,8 +733,8 @@ void AppRoot::startWhenLaunched()
         FeatureWiring::install(services->featureLinks(), nullptr, &services->userCardRouter());
         CallsWiring::installHooks(services->featureLinks(), *services);
         m_updater->start();
-        services->attachNotifier();
         services->start();
+        services->attachNotifier();
         m_wake = std::make_unique<WakeWatcher>();
         QObject::connect(m_wake.get(), &WakeWatcher::woke, services, &AppServices::handleWake);
         // A window waiting for its page (the keychain's answer, the kept list) is made and

@@ -79,7 +79,8 @@ struct Geometry {
             y += g.description.height();
         }
         y += M::gap;
-        g.rsvp = QRect(M::padding, y, std::min(inner, M::rsvpMaxWidth), std::max(M::rsvpHeight, QFontMetrics(f.rsvp).height() + 12));
+        // At least 32 high, else as high as the title's line: no padding above or below it.
+        g.rsvp = QRect(M::padding, y, std::min(inner, M::rsvpMaxWidth), std::max(M::rsvpHeight, QFontMetrics(f.rsvp).height()));
         y += g.rsvp.height();
         g.height = y + M::padding;
         return g;

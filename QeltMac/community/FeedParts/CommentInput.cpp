@@ -163,13 +163,14 @@ CommentInput::CommentInput(QWidget* parent) : QWidget(parent)
     quote->addWidget(m_replyText);
     strip->addLayout(quote, 1);
     auto* cancel = new KitToolButton(m_strip);
-    // In the text colour of the theme in force and at its text scale, as the quote beside it,
-    // redrawn when either changes.
+    // A symbol with no font of its own: body text's size at the text scale in force, in the
+    // theme's text colour, redrawn when either changes.
     auto drawCancel = [cancel] {
         const ViewTheme& theme = ViewTheme::current();
         const double side = 16 * theme.textScale();
-        cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"), 12 * theme.textScale(), QSizeF(side, side),
-                                            theme.colors().text));
+        cancel->setIcon(KitIcons::drawnIcon(QStringLiteral("xmark"),
+                                            KitFonts::baseSize(KitTextStyle::body) * theme.textScale(),
+                                            QSizeF(side, side), theme.colors().text));
         cancel->setIconSize(QSize(int(std::lround(side)), int(std::lround(side))));
     };
     drawCancel();

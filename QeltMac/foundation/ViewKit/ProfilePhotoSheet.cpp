@@ -80,8 +80,7 @@ ProfilePhotoSheet::ProfilePhotoSheet(const std::optional<QString>& url, QWidget*
     auto* stack = new QVBoxLayout(m_picture);
     stack->setContentsMargins(kInset, kInset, kInset, kInset);
     m_spinner = new KitSpinner(20, m_picture);
-    m_failed = kitLabel(failedText, KitTextStyle::body, std::nullopt, ViewTheme::current().colors().textSecondary,
-                        m_picture);
+    m_failed = kitLabel(failedText, KitTextStyle::body, std::nullopt, ViewTheme::current().colors().text, m_picture);
     m_failed->setObjectName(QStringLiteral("photoFailed"));
     m_failed->setAlignment(Qt::AlignCenter);
     m_failed->setWordWrap(true);

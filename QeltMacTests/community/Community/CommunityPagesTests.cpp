@@ -167,6 +167,27 @@ TEST(EventCardModelTest, ZonesFollowTheAnswerTheAdminAndTheDescription)
     }
 }
 
+// An answer is at least 32 high and otherwise as high as its line of text: at the largest
+// text scale its line still fits the 32.
+TEST(EventCardModelTest, AnAnswerIsThirtyTwoHighWhileItsLineFits)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    FamilyEvent event;
+    event.id = QStringLiteral("e1");
+    event.title = QStringLiteral("Сбор");
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        const int line = QFontMetrics(theme.styleFont(KitTextStyle::subheadline)).height();
+        ASSERT_LE(line, 32);
+        EventCardView model;
+        model.setEvents({event});
+        EXPECT_EQ(model.layout(0, 500).zone("rsvp:going")->rect.height(), 32);
+    }
+}
+
 // An archive row's question takes the width up to its menu; only a busy row gives up room
 // for its spinner.
 TEST(ArchiveRowModelTest, OnlyABusyRowsSpinnerTakesRoomFromItsQuestion)

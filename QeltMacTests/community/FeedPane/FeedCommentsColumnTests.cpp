@@ -551,6 +551,26 @@ TEST(CommentInput, TheReplyStripsCancelCrossFollowsTheTextScale)
     EXPECT_EQ(cancel->iconSize(), QSize(24, 24));
 }
 
+// The cross has no font of its own: it is as tall as the symbol at body text's size.
+TEST(CommentInput, TheReplyStripsCancelCrossIsSetAtBodySize)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    CommentInput input;
+    auto* cancel = input.replyStrip()->findChild<QToolButton*>();
+    ASSERT_NE(cancel, nullptr);
+    const QImage drawn = cancel->icon().pixmap(cancel->iconSize(), 1.0).toImage();
+    const QImage body = KitIcons::drawnIcon(QStringLiteral("xmark"), KitFonts::baseSize(KitTextStyle::body),
+                                            QSizeF(cancel->iconSize()), theme.colors().text)
+                            .pixmap(cancel->iconSize(), 1.0)
+                            .toImage();
+    const int height = test::inkHeight(drawn, drawn.rect(), theme.colors().text);
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(height, test::inkHeight(body, body.rect(), theme.colors().text));
+}
+
 // What the strip shows is the quote as written: a name or text that looks like markup is
 // read out and drawn as those characters.
 TEST(CommentInput, TheReplyStripShowsMarkupInTheQuoteAsText)

@@ -175,7 +175,8 @@ TEST(CommentInput, TheFieldAndTheReplysCrossTakeTheNewThemesColours)
     other.background = QColor(0x69, 0x4b, 0x2d);
     theme.setColors(other);
     EXPECT_EQ(drawn(cross->icon()),
-              drawn(KitIcons::drawnIcon(QStringLiteral("xmark"), 12, QSizeF(16, 16), other.text)));
+              drawn(KitIcons::drawnIcon(QStringLiteral("xmark"), KitFonts::baseSize(KitTextStyle::body), QSizeF(16, 16),
+                                        other.text)));
     for (const QColor& colour : {other.background, other.text})
         EXPECT_TRUE(input.field()->styleSheet().contains(colour.name(QColor::HexArgb))) << colour.name().toStdString();
     theme.setColors(before);

@@ -511,7 +511,10 @@ TEST(ProfilePhotoSheet, ShowsThePictureOrSaysItCouldNotLoad)
         picture.fill(Qt::red);
         images.pending(fails ? QImage() : picture);
         EXPECT_EQ(sheet.phase(), fails ? ProfilePhotoSheet::Phase::failed : ProfilePhotoSheet::Phase::loaded);
-        EXPECT_EQ(!sheet.findChild<QLabel*>(QStringLiteral("photoFailed"))->isHidden(), fails);
+        QLabel* failed = sheet.findChild<QLabel*>(QStringLiteral("photoFailed"));
+        EXPECT_EQ(!failed->isHidden(), fails);
+        // A plain text of the sheet, in the text colour.
+        EXPECT_EQ(failed->palette().color(QPalette::WindowText), ViewTheme::current().colors().text);
     }
     KitImageSource::setCurrent(before);
 }
