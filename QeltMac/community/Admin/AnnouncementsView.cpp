@@ -33,9 +33,7 @@ namespace qelt {
 namespace {
 
 constexpr int kPad = 14;
-constexpr int kInset = 6;
 constexpr int kAvatar = 32;
-constexpr int kMaxColumn = 760;
 constexpr qreal kLineSpacing = 3;
 const QString copyTitle = QStringLiteral("Копировать текст");
 const QString copySelectionTitle = QStringLiteral("Копировать");
@@ -48,12 +46,6 @@ QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::n
 QFont textFont()
 {
     return KitFonts::font(14 * ViewTheme::current().textScale(), QFont::Normal);
-}
-
-QRect column(const QRect& row)
-{
-    const int width = std::min(row.width(), kMaxColumn + 2 * kInset);
-    return QRect(row.left() + (row.width() - width) / 2, row.top(), width, row.height());
 }
 
 } // namespace
@@ -93,12 +85,14 @@ QVariant AnnouncementsModel::data(const QModelIndex& index, int role) const
 
 // --- card ---
 
-AnnouncementCardLayout AnnouncementCardLayout::of(const Announcement& announcement, int width)
+AnnouncementCardLayout AnnouncementCardLayout::of(const Announcement& announcement, int width, int gap)
 {
     AnnouncementCardLayout card;
-    const int inner = std::max(80, std::min(width, kMaxColumn + 2 * kInset) - 2 * kInset - 2 * kPad);
-    const int left = kInset + kPad;
-    const int top = kInset + kPad;
+    // The section column's card: centred, at most 760 wide less its 20 at each side.
+    const QRectF column = SectionMetrics::columnRect(width, 0);
+    const int inner = std::max(80, int(column.width()) - 2 * kPad);
+    const int left = int(column.left()) + kPad;
+    const int top = gap + kPad;
     card.avatar = QRect(left, top, kAvatar, kAvatar);
     const QFontMetrics timeFont(styleFont(KitTextStyle::footnote));
     const int timeWidth = timeFont.horizontalAdvance(announcement.dateText(QTimeZone::systemTimeZone())) + 2;
@@ -113,7 +107,8 @@ AnnouncementCardLayout AnnouncementCardLayout::of(const Announcement& announceme
         }
     }
     card.text = QRect(left, top + kAvatar + 10, inner, textHeight);
-    card.height = card.text.bottom() + 1 + kPad + kInset;
+    card.height = card.text.bottom() + 1 + kPad;
+    card.plate = QRect(left - kPad, gap, inner + 2 * kPad, card.height - gap);
     return card;
 }
 
@@ -151,7 +146,7 @@ QSize AnnouncementDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int shown = view ? view->viewport()->width() : option.rect.width();
     const int width = shown > 0 ? shown : 600;
-    return {width, a ? AnnouncementCardLayout::of(*a, width).height : 0};
+    return {width, a ? AnnouncementCardLayout::of(*a, width, AnnouncementCardLayout::gapAbove(index.row())).height : 0};
 }
 
 void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -161,15 +156,15 @@ void AnnouncementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     if (!a)
         return;
     const KitColors& colors = ViewTheme::current().colors();
-    const QRect r = column(option.rect);
-    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*a, r.width());
+    const QRect r = option.rect;
+    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*a, r.width(), AnnouncementCardLayout::gapAbove(index.row()));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->translate(r.topLeft());
     p->setPen(QPen(colors.divider, 1));
     p->setBrush(colors.card);
-    p->drawRoundedRect(QRectF(kInset + 0.5, kInset + 0.5, r.width() - 2 * kInset - 1, card.height - 2 * kInset - 1),
-                       14, 14);
+    p->drawRoundedRect(QRectF(card.plate).adjusted(0.5, 0.5, -0.5, -0.5), SectionMetrics::cardRadius,
+                       SectionMetrics::cardRadius);
     UserAvatarInput author;
     author.url = a->authorAvatar;
     author.firstName = a->authorName;
@@ -251,7 +246,8 @@ AnnouncementsView::AnnouncementsView(std::unique_ptr<AnnouncementsPort> list, Li
     m_list->setItemDelegate(delegate);
     relayOutRowsOnTextScale(m_list);
     // Room at the end for the floating button.
-    m_list->setStyleSheet(QStringLiteral("QListView { padding-bottom: 72px; background: transparent; }"));
+    m_list->setStyleSheet(QStringLiteral("QListView { padding-bottom: %1px; background: transparent; }")
+                              .arg(int(SectionMetrics::bottomPadding)));
     connect(m_list, &QListView::customContextMenuRequested, this, &AnnouncementsView::copyText);
     m_stack->addWidget(m_list);
     // The pane's frame: the title, «Назад» when there is a page to go back to, the header's buttons.
@@ -374,8 +370,8 @@ std::optional<AnnouncementsView::TextHit> AnnouncementsView::textAt(const QPoint
     const Announcement* a = m_model->announcement(row);
     if (!a || a->text.isEmpty())
         return std::nullopt;
-    const QRect r = column(m_list->visualRect(m_model->index(row, 0)));
-    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*a, r.width());
+    const QRect r = m_list->visualRect(m_model->index(row, 0));
+    const AnnouncementCardLayout card = AnnouncementCardLayout::of(*a, r.width(), AnnouncementCardLayout::gapAbove(row));
     const QRect text = card.text.translated(r.topLeft());
     if (!within && !text.contains(point))
         return std::nullopt;

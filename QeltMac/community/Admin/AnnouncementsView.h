@@ -6,6 +6,7 @@
 // the next composer. A card's text is selected with the pointer and copied with Ctrl+C.
 
 #include "Admin/AdminPorts.h"
+#include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionTextSheet.h"
 
 #include <QtCore/QAbstractListModel>
@@ -46,14 +47,21 @@ private:
     AnnouncementsPort& m_store;
 };
 
-// A card's parts at a width, shared by painting and sizing.
+// A card's parts in a list row `width` wide, shared by painting, sizing and hit tests: the
+// section column's card, `gap` below the row's top (14 above the first card, 10 between).
 struct AnnouncementCardLayout {
+    QRect plate;
     QRect avatar;
     QRect name;
     QRect time;
     QRect text;
-    int height = 0;
-    static AnnouncementCardLayout of(const Announcement& announcement, int width);
+    int height = 0; // the row's: the gap and the card
+    static int gapAbove(int row)
+    {
+        return int(row == 0 ? SectionMetrics::topPadding : SectionMetrics::spacing);
+    }
+    static AnnouncementCardLayout of(const Announcement& announcement, int width,
+                                     int gap = int(SectionMetrics::topPadding));
     // The text as the card paints it at the text's width: its lines 3 points apart, its line
     // breaks one character each, so that a position in it is one in the announcement's text.
     static std::unique_ptr<QTextLayout> laidText(const QString& text, int width);

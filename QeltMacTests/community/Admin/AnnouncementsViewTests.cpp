@@ -117,6 +117,55 @@ TEST_F(AnnouncementsViewTest, ShowsTheCardsAndMarksTheSectionSeenOnce)
     EXPECT_EQ(count("POST /reads/announcements/seen"), 1);
 }
 
+// The cards stand in the section column: centred, at most 760 wide less 20 at each side,
+// 14 below the top and 10 apart.
+TEST_F(AnnouncementsViewTest, TheCardsStandInTheSectionColumn)
+{
+    list = R"([{"id": "a1", "authorName": "Мария Петрова", "text": "Раз", "createdAt": "2024-05-01T09:05:00Z"},
+        {"id": "a2", "authorName": "Дмитрий", "text": "Два", "createdAt": "2024-05-01T09:06:00Z"}])";
+    auto view = page();
+    view->resize(1000, 700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == 3; }, 5000));
+    QWidget* viewport = view->list()->viewport();
+    viewport->repaint();
+    const QImage shot = viewport->grab().toImage();
+    const int width = viewport->width();
+    const int outer = std::min(width, 760);
+    const int left = (width - outer) / 2 + 20;
+    ASSERT_GT(left, 20);
+    // The first painted column of a line through the first card, and the painted rows of a
+    // column through both cards.
+    const QRect first = view->list()->visualRect(view->list()->model()->index(0, 0));
+    const int midY = first.top() + 14 + 8;
+    int plateLeft = -1;
+    for (int x = 0; x < shot.width() && plateLeft < 0; ++x)
+        if (shot.pixelColor(x, midY) != shot.pixelColor(0, midY))
+            plateLeft = x;
+    EXPECT_NEAR(plateLeft, left, 1);
+    int plateRight = -1;
+    for (int x = shot.width() - 1; x >= 0 && plateRight < 0; --x)
+        if (shot.pixelColor(x, midY) != shot.pixelColor(shot.width() - 1, midY))
+            plateRight = x;
+    EXPECT_NEAR(plateRight - plateLeft + 1, outer - 40, 2);
+    const int x = left + 60;
+    std::vector<bool> painted;
+    for (int y = 0; y < shot.height(); ++y)
+        painted.push_back(shot.pixelColor(x, y) != shot.pixelColor(x, 0));
+    const auto firstFrom = [&](std::size_t from, bool value) {
+        for (std::size_t y = from; y < painted.size(); ++y)
+            if (painted[y] == value)
+                return int(y);
+        return -1;
+    };
+    const int top = firstFrom(0, true);
+    EXPECT_NEAR(top, 14, 1);
+    const int gapFrom = firstFrom(std::size_t(top), false);
+    const int secondTop = firstFrom(std::size_t(gapFrom), true);
+    ASSERT_GT(gapFrom, top);
+    EXPECT_NEAR(secondTop - gapFrom, 10, 1);
+}
+
 // Photos handed out when the test delivers them.
 class HeldPhotos final : public KitImageSource {
 public:
@@ -319,7 +368,7 @@ TEST_F(AnnouncementsViewTest, ACardsTextIsSelectedWithThePointerAndCopiedWithCtr
     ASSERT_GT(laid->lineCount(), 2);
     const QTextLine last = laid->lineAt(laid->lineCount() - 1);
     EXPECT_EQ(row.height(), card.height);
-    EXPECT_LE(textRect.top() + last.y() + last.height(), row.bottom() - 14);
+    EXPECT_LE(textRect.top() + last.y() + last.height(), row.bottom() + 1 - 14);
 
     const QTextLine first = laid->lineAt(0);
     const auto onFirstLine = [&](int at) {
