@@ -131,8 +131,8 @@ bool ChangePasswordForm::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Return in the new password hands over what is there; in the current one it
-            // does nothing.
-            if (watched == m_new)
+            // presses "Сменить" as Return does anywhere in the form, only while it is enabled.
+            if (watched == m_new || m_confirm->isEnabled())
                 finish(Pair{m_current->text(), m_new->text()});
             return true;
         }

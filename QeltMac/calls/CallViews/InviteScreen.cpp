@@ -200,11 +200,7 @@ private:
             }
             requestPhoto(*url);
         }
-        const AvatarLook look = UserAvatar::look(input, colors.palette);
-        painter.fillPath(clip, look.disc);
-        painter.setPen(look.glyph);
-        painter.setFont(KitFonts::font(look.glyphSize > 0 ? look.glyphSize : avatarRadius * 0.8, QFont::DemiBold));
-        painter.drawText(circle, Qt::AlignCenter, look.initials);
+        UserAvatar::paintLook(painter, circle, UserAvatar::look(input, colors.palette));
     }
 
     // Each address once; its arrival repaints the list.

@@ -181,7 +181,8 @@ LinkStripCanvas LinkStripCanvas::of(const CallLinkReport& report)
 
     const QRectF server = toRect(g.serverFrame());
     canvas.m_server = node(server, report.serverGrade, n + 2);
-    const double side = g.serverIconSize();
+    // The symbol is set in a font of serverIconSize points: its box is that of such a glyph.
+    const double side = KitIcons::boxFor(g.serverIconSize());
     canvas.m_serverIcon = QRectF(server.center().x() - side / 2, server.center().y() - side / 2, side, side);
 
     const double s = g.stroke();

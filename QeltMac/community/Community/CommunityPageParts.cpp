@@ -286,19 +286,11 @@ DetailsPage::DetailsPage(std::shared_ptr<CommunityDetailsPort> port, Look look, 
                          QWidget* parent)
     : QWidget(parent), m_port(std::move(port))
 {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* outer = new QWidget;
-    auto* centring = new QHBoxLayout(outer);
-    centring->setContentsMargins(20, 14, 20, 72);
-    m_body = new QWidget(outer);
-    m_body->setMaximumWidth(680);
-    m_rows = new QVBoxLayout(m_body);
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    // The section column at 680: its padding lies inside that width, as on the list pages.
+    auto* scroll = new SectionColumn(nullptr, 680);
+    m_body = scroll->column();
+    m_rows = static_cast<QVBoxLayout*>(m_body->layout());
     m_rows->setSpacing(look.spacing);
-    centring->addWidget(m_body);
-    scroll->setWidget(outer);
     CommunityDetailsPort* held = m_port.get();
     m_states = new ListStates(scroll, new SectionEmptyView(look.emptySymbol, look.emptyTitle, std::nullopt),
                               [held] { held->refreshSoon(); });

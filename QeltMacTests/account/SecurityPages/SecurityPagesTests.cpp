@@ -419,6 +419,25 @@ TEST_F(SecurityPagesTest, ThePasswordFormEnablesItsButtonWithBothFieldsAndReturn
     EXPECT_EQ(done[0], (ChangePasswordForm::Pair{QString(), QStringLiteral("12345")}));
 }
 
+// "Сменить" is the form's default action: with both fields filled, Return in the current
+// password presses it too, once.
+TEST_F(SecurityPagesTest, ReturnInTheCurrentPasswordPressesTheEnabledChangeButton)
+{
+    std::vector<std::optional<ChangePasswordForm::Pair>> done;
+    ChangePasswordForm form([&](std::optional<ChangePasswordForm::Pair> p) { done.push_back(p); });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.currentField()->setText(QStringLiteral("old"));
+    form.newField()->setText(QStringLiteral("123456"));
+    ASSERT_TRUE(form.confirmButton()->isEnabled());
+    form.currentField()->setFocus();
+    QTest::keyClick(form.currentField(), Qt::Key_Return);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0], (ChangePasswordForm::Pair{QStringLiteral("old"), QStringLiteral("123456")}));
+    QTest::keyClick(form.newField(), Qt::Key_Return);
+    EXPECT_EQ(done.size(), 1u) << "the form hands over once";
+}
+
 TEST_F(SecurityPagesTest, PrivacySwitchesReadTheirDefaultsWriteTheFlagsAndEveryFailureIsTold)
 {
     int blocked = 0;

@@ -2,6 +2,8 @@
 
 #include "TransparentShot.h"
 #include "CallViews/LinkStripView.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QSemaphore>
 #include <QtCore/QThreadPool>
@@ -112,6 +114,47 @@ TEST(LinkStripView, AOneToOneCanvasAndABrokenLineWithItsCross)
     idle.serverIdle = true;
     const QImage lines = canvas(idle);
     EXPECT_GT(qAlpha(lines.pixel(60, 10)), 150) << "the lines run to the server's centre, over it";
+}
+
+// The server's symbol is set in a font of 0.6 of the circle: it takes the box of a glyph of
+// that size, as the same symbol painted alone in that box.
+TEST(LinkStripView, TheServerSymbolHasTheBoxOfAGlyphOfItsSize)
+{
+    constexpr int zoom = 4;
+    const auto g = CallUI::LinkStripGeometry::make(1);
+    // Rows of the server's column where the symbol's light ink shows over the dark node.
+    const auto inkRows = [](const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 54 * zoom; x < 74 * zoom; ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 120 && qGreen(p) > 120 && qBlue(p) > 120) {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    QImage drawn(128 * zoom, 20 * zoom, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.scale(zoom, zoom);
+        const CallLinkReport r = report({node("А")});
+        LinkStripView::paintCanvas(painter, r, ColorVector::of(r));
+    }
+    QImage alone(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(kitColor(CallUI::LinkColors::nodeFill));
+    {
+        QPainter painter(&alone);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(zoom, zoom);
+        const double side = KitIcons::boxFor(g.serverIconSize());
+        KitIcons::paint(painter, QStringLiteral("server.rack"), QRectF(64 - side / 2, 10 - side / 2, side, side),
+                        kitColor(CallUI::LinkColors::nodeContent));
+    }
+    ASSERT_GT(inkRows(alone), 10 * zoom);
+    EXPECT_NEAR(inkRows(drawn), inkRows(alone), 2);
 }
 
 TEST(LinkStripView, UnknownAndWeakLinesAreDashedAndAGoodOneIsWhole)

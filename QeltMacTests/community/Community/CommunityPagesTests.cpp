@@ -668,6 +668,29 @@ TEST_F(CommunityPagesTest, EventDetailsHeadTheAnswersEvenWhenNobodyAnsweredAndRe
     }
 }
 
+// The details stand in the section column of 680, whose padding lies inside that width: 640
+// of text, centred in a wide pane.
+TEST_F(CommunityPagesTest, EventDetailsStandInTheSectionColumnOf680)
+{
+    answer("/events/e1/details", 200, R"({"id": "e1", "title": "Сбор", "creatorName": "Мама", "participants": []})");
+    show([](PaneNavigator&) { return new QWidget; });
+    stack->resize(1000, 900);
+    FamilyEvent event;
+    event.id = QStringLiteral("e1");
+    CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+    spin(20);
+    auto* details = top<EventDetailsView>();
+    ASSERT_TRUE(details);
+    auto* column = details->findChild<SectionColumn*>();
+    ASSERT_TRUE(column);
+    auto* title = details->findChild<QLabel*>(QStringLiteral("detailsTitle"));
+    ASSERT_TRUE(title);
+    const int pane = column->viewport()->width();
+    ASSERT_GT(pane, 720);
+    EXPECT_EQ(title->width(), 640);
+    EXPECT_NEAR(title->mapTo(column->viewport(), QPoint(0, 0)).x(), (pane - 680) / 2 + 20, 1);
+}
+
 // Each answer's mark is its system colour in the variant of the theme in force, also after a
 // switch under the open page.
 TEST_F(CommunityPagesTest, EventAnswersMarksAreTheirSystemColoursOfTheThemeInForce)
