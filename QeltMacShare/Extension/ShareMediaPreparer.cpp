@@ -174,11 +174,12 @@ QCoro::Task<ShareJob::File> ShareMediaPreparer::prepareVideo(ShareIncoming item,
         if (cancel && cancel->isCancelled())
             started->cancel();
     };
-    VideoPreparation outcome;
+    VideoProcessor::Outcome outcome;
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto preparing1 = m_prepareVideo(QUrl::fromLocalFile(item.url), ShareLimits::maxFileBytes, videoOwner, onStart);
         outcome = co_await std::move(preparing1);
-        if (outcome.kind != VideoPreparation::Kind::busySameOwner || attempt > 0)
+        if (outcome.kind != VideoProcessor::Outcome::Kind::busy || outcome.busy != VideoProcessor::Busy::sameOwner
+            || attempt > 0)
             break;
         // The previous share video of this process is still winding down after a
         // cancel: wait for it a little, then ask once more.
@@ -196,13 +197,12 @@ QCoro::Task<ShareJob::File> ShareMediaPreparer::prepareVideo(ShareIncoming item,
     QObject::disconnect(*watch);
     QObject::disconnect(*onCancel);
     switch (outcome.kind) {
-    case VideoPreparation::Kind::ready:
+    case VideoProcessor::Outcome::Kind::ready:
         break;
-    case VideoPreparation::Kind::tooLarge:
+    case VideoProcessor::Outcome::Kind::tooLarge:
         throw ShareRejected(ShareTexts::videoTooBig(outcome.bytes.value_or(0)));
-    case VideoPreparation::Kind::busySameOwner:
-    case VideoPreparation::Kind::busyOtherOwner:
-    case VideoPreparation::Kind::cancelled:
+    case VideoProcessor::Outcome::Kind::busy:
+    case VideoProcessor::Outcome::Kind::cancelled:
         throw CancellationError();
     }
     if (outcome.compressed) {

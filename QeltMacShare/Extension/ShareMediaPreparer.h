@@ -4,6 +4,7 @@
 // process's video processor when they are too large, other files copied within the
 // size limit. Refusals come worded for the user (ShareRejected).
 
+#include "Media/VideoProcessor.h"
 #include "Share/ShareMediaPreparing.h"
 
 #include <QtCore/QUrl>
@@ -12,8 +13,6 @@
 
 namespace qelt {
 
-class VideoPreparationJob;
-struct VideoPreparation;
 
 class ShareMediaPreparer final : public ShareMediaPreparing {
 public:
@@ -22,8 +21,8 @@ public:
     static constexpr int busyWaitMs = 5000;
 
     // The video processor's prepare; the process's own one when none is given.
-    using PrepareVideo = std::function<QCoro::Task<VideoPreparation>(QUrl url, qint64 limit, QString owner,
-                                                                     std::function<void(VideoPreparationJob*)> onStart)>;
+    using PrepareVideo = std::function<QCoro::Task<VideoProcessor::Outcome>(
+        QUrl url, qint64 limit, QString owner, std::function<void(VideoPreparationJob*)> onStart)>;
     explicit ShareMediaPreparer(PrepareVideo prepareVideo = {});
 
     QCoro::Task<ShareJob::File> prepare(ShareIncoming item, QString staging, std::function<void(double)> progress,

@@ -339,7 +339,7 @@ QCoro::Task<void> ShareComposer::sendTask(Snapshot what, std::shared_ptr<ShareCa
     }
     const Date at = m_deps.now();
     ShareJob job = ShareJob::make(ShareJob::newId(), at, what.userId, what.chatIds, messages);
-    job.leaseUntil = Date::fromMicroseconds(at.microsecondsSinceEpoch + ShareSender::leaseSeconds * 1'000'000);
+    job.leaseUntil = Date::fromMicroseconds(at.microsecondsSinceEpoch + ShareSender::lease * 1'000'000);
     const QString staging = *m_staging;
     auto creating = awaitOnWorker(*m_worker, [jobs, job, staging] {
         try {

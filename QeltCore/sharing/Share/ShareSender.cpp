@@ -97,7 +97,7 @@ QCoro::Task<ShareSender::Outcome> ShareSender::run(QString jobId, std::function<
         }
     };
     const auto renew = [&]() -> QCoro::Task<void> {
-        job.leaseUntil = Date::fromMicroseconds(m_now().microsecondsSinceEpoch + leaseSeconds * 1'000'000);
+        job.leaseUntil = Date::fromMicroseconds(m_now().microsecondsSinceEpoch + lease * 1'000'000);
         auto saving = save(job);
         co_await std::move(saving);
     };
@@ -161,7 +161,7 @@ QCoro::Task<ShareSender::Outcome> ShareSender::run(QString jobId, std::function<
                 qint64 last = lastRenew->load();
                 if (at - last >= renewDuringUploadSeconds * 1'000'000 && lastRenew->compare_exchange_strong(last, at)) {
                     ShareJob renewed = snapshot;
-                    renewed.leaseUntil = Date::fromMicroseconds(at + leaseSeconds * 1'000'000);
+                    renewed.leaseUntil = Date::fromMicroseconds(at + lease * 1'000'000);
                     worker->submit([store, renewed] {
                         try {
                             store.save(renewed);

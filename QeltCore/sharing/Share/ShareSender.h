@@ -32,7 +32,8 @@ class UserDefaults;
 
 class ShareSender {
 public:
-    static constexpr qint64 leaseSeconds = 300;
+    // Seconds each renewal gives the job, from now.
+    static constexpr qint64 lease = 300;
     static constexpr qint64 deliveryWeight = 65'536;
     // A single upload outlasting the lease renews it from its progress, at most so often.
     static constexpr qint64 renewDuringUploadSeconds = 60;

@@ -190,11 +190,10 @@ void MacContactsButton::update()
 void MacContactsButton::restyle()
 {
     const ViewTheme& theme = ViewTheme::current();
-    const QFont headline = theme.styleFont(KitTextStyle::headline);
-    m_header->setFont(headline);
-    // The symbol at the text's size, in the text's colour; its square grows with a larger
-    // text so that the symbol is not cut.
-    const double pointSize = QFontInfo(headline).pointSizeF();
+    // A plain button's label: body text, and the symbol at body text's size in the text's
+    // colour; its square grows with a larger text so that the symbol is not cut.
+    m_header->setFont(theme.styleFont(KitTextStyle::body));
+    const double pointSize = KitFonts::baseSize(KitTextStyle::body) * theme.textScale();
     const int side = std::max(iconSide, int(std::ceil(KitIcons::boxFor(pointSize))));
     m_header->setIconSize(QSize(side, side));
     m_header->setIcon(KitIcons::drawnIcon(symbol, pointSize, QSizeF(side, side), theme.colors().text));

@@ -72,12 +72,17 @@ void CallCaptureRecipientHost::requestChanged()
                                                   std::move(send));
     auto* sheet = new MacRecipients054(std::move(batch), known, m_window);
     if (auto* layout = qobject_cast<QBoxLayout*>(sheet->layout())) {
-        auto* caption = new QLabel(noChatText, sheet);
+        // The line keeps the default padding on every edge, so it does not touch the sheet's top.
+        auto* padded = new QWidget(sheet);
+        auto* box = new QVBoxLayout(padded);
+        box->setContentsMargins(captionPadding, captionPadding, captionPadding, captionPadding);
+        auto* caption = new QLabel(noChatText, padded);
         caption->setWordWrap(true);
         // The line stands centred over the list, as the sheet's stack centres its children.
         caption->setAlignment(Qt::AlignHCenter);
         followTextStyle(caption, KitTextStyle::caption);
-        layout->insertWidget(0, caption);
+        box->addWidget(caption);
+        layout->insertWidget(0, padded);
     }
     const QUuid id = request->id;
     connect(sheet, &QDialog::finished, this, [this, id] {

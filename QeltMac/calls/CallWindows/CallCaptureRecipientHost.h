@@ -22,6 +22,7 @@ class CallCaptureRecipientHost final : public QObject {
 public:
     static inline const QString noChatText =
         QStringLiteral("У звонка нет подтверждённого чата. Выберите, куда отправить снимок.");
+    static constexpr int captionPadding = 16;
 
     CallCaptureRecipientHost(CallCaptureRecipients& router, CallSnapshots& snapshots,
                              std::function<std::vector<ChatSummary>()> chats,

@@ -179,22 +179,21 @@ QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
         });
     };
     auto preparing = m_preparation->prepareVideo(video.url, videoLimitBytes, m_videoOwner, std::move(show));
-    const VideoPreparation outcome = co_await std::move(preparing);
+    const VideoProcessor::Outcome outcome = co_await std::move(preparing);
     if (!self)
         co_return;
     switch (outcome.kind) {
-    case VideoPreparation::Kind::tooLarge:
+    case VideoProcessor::Outcome::Kind::tooLarge:
         setAlert(MediaAlert{QUuid::createUuid(), videoTooLargeTitle, videoTooLargeText(outcome.bytes.value_or(0)), std::nullopt});
         co_return;
-    case VideoPreparation::Kind::busySameOwner:
-    case VideoPreparation::Kind::busyOtherOwner:
-        setToast(outcome.kind == VideoPreparation::Kind::busySameOwner ? videoBusyHereText : videoBusyElsewhereText);
+    case VideoProcessor::Outcome::Kind::busy:
+        setToast(outcome.busy == VideoProcessor::Busy::sameOwner ? videoBusyHereText : videoBusyElsewhereText);
         // Kept for the user to send again, not dropped.
         stage({}, {video}, {});
         co_return;
-    case VideoPreparation::Kind::cancelled:
+    case VideoProcessor::Outcome::Kind::cancelled:
         co_return;
-    case VideoPreparation::Kind::ready:
+    case VideoProcessor::Outcome::Kind::ready:
         break;
     }
     auto reading = m_preparation->videoInfo(outcome.url);

@@ -41,7 +41,7 @@ ProcessedImage ChatMediaPreparation::preparePhoto(const EditorPhoto& photo, Phot
     }
 }
 
-QCoro::Task<VideoPreparation> ChatMediaPreparation::prepareVideo(QUrl url, qint64 limit, QString owner,
+QCoro::Task<VideoProcessor::Outcome> ChatMediaPreparation::prepareVideo(QUrl url, qint64 limit, QString owner,
                                                                   std::function<void(VideoPreparationJob*)> show)
 {
     auto preparing = VideoProcessor::shared().prepare(std::move(url), limit, std::move(owner), std::move(show));

@@ -30,7 +30,7 @@ public:
     // when the source cannot be read, is over the pixel budget or cannot be encoded.
     virtual ProcessedImage preparePhoto(const EditorPhoto& photo, PhotoQuality quality);
     // `show` gets the running preparation's job once; the job says when it has ended.
-    virtual QCoro::Task<VideoPreparation> prepareVideo(QUrl url, qint64 limit, QString owner,
+    virtual QCoro::Task<VideoProcessor::Outcome> prepareVideo(QUrl url, qint64 limit, QString owner,
                                                        std::function<void(VideoPreparationJob*)> show);
     virtual QCoro::Task<std::optional<ChatVideoInfo>> videoInfo(QUrl url);
     virtual QCoro::Task<void> pause(std::chrono::milliseconds duration);

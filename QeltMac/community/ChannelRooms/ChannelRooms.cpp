@@ -220,11 +220,11 @@ QCoro::Task<void> StoreChannelRoom::uploadFiles(QStringList files, CancelToken c
         TempFileGuard prepared;
         QString upload;
         if (video) {
-            const VideoPreparation preparation = co_await VideoProcessor::shared().prepare(
+            const VideoProcessor::Outcome preparation = co_await VideoProcessor::shared().prepare(
                 picked, ChannelRules::videoBytesLimit, QStringLiteral("channel-media"), {});
             if (cancel.isCancelled() || !self)
                 co_return;
-            if (preparation.kind != VideoPreparation::Kind::ready) {
+            if (preparation.kind != VideoProcessor::Outcome::Kind::ready) {
                 Q_EMIT toast(videoLimitText);
                 break;
             }

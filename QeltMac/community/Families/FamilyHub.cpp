@@ -598,13 +598,15 @@ SubgroupsView::SubgroupsView(std::shared_ptr<FamiliesContext> context, QString f
         m_create->setAccessibleName(QStringLiteral("Подгруппа"));
         m_create->setAccessibleDescription(QStringLiteral("Новая подгруппа"));
         m_create->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        // The plus is set in the label's font, so it grows with the text scale as the label does.
+        // The plus is at body text's size, as the label is, so it grows with the text scale;
+        // its square holds it whole.
         const auto symbol = [button = m_create] {
             const ViewTheme& theme = ViewTheme::current();
-            const double scale = theme.textScale();
-            const QSizeF room(std::round(16 * scale), std::round(16 * scale));
+            const double points = KitFonts::baseSize(KitTextStyle::body) * theme.textScale();
+            const double side = std::ceil(KitIcons::boxFor(points));
+            const QSizeF room(side, side);
             button->setIconSize(room.toSize());
-            button->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), 13 * scale, room, theme.colors().text));
+            button->setIcon(KitIcons::drawnIcon(QStringLiteral("plus"), points, room, theme.colors().text));
         };
         symbol();
         connect(&ViewTheme::current(), &ViewTheme::changed, m_create, symbol);

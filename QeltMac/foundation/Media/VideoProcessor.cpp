@@ -265,7 +265,7 @@ QCoro::Task<VideoCompressionPolicy::PassResult> VideoProcessor::exportPass(QUrl 
     throw VideoPassFailure(VideoPassFailure::Kind::exportError, error.toStdString());
 }
 
-QCoro::Task<VideoPreparation> VideoProcessor::prepare(QUrl url, qint64 limit, QString owner,
+QCoro::Task<VideoProcessor::Outcome> VideoProcessor::prepare(QUrl url, qint64 limit, QString owner,
                                                       std::function<void(VideoPreparationJob*)> onStart)
 {
     QPointer<VideoProcessor> self(this);
@@ -273,18 +273,18 @@ QCoro::Task<VideoPreparation> VideoProcessor::prepare(QUrl url, qint64 limit, QS
     auto measuring = sizeOf(url);
     const std::optional<qint64> size = co_await std::move(measuring);
     if (!self)
-        co_return VideoPreparation{};
+        co_return Outcome{};
     auto probing = m_probe(url);
     const std::optional<MediaRules::VideoInfo> info = co_await std::move(probing);
     if (!self)
-        co_return VideoPreparation{};
+        co_return Outcome{};
     // Needing no work needs no turn: no job, no file, no hold on sleep.
     if (!VideoCompressionPolicy::shouldCompress(size, info, limit))
-        co_return VideoPreparation{VideoPreparation::Kind::ready, url, false, size};
+        co_return Outcome{Outcome::Kind::ready, url, false, size};
     if (m_currentJob) {
-        VideoPreparation busy;
-        busy.kind = m_currentJob->owner() == owner ? VideoPreparation::Kind::busySameOwner
-                                                   : VideoPreparation::Kind::busyOtherOwner;
+        Outcome busy;
+        busy.kind = Outcome::Kind::busy;
+        busy.busy = m_currentJob->owner() == owner ? Busy::sameOwner : Busy::otherOwner;
         co_return busy;
     }
     // Claimed in the same step as the check: of two requests only one gets the turn.
@@ -315,11 +315,11 @@ QCoro::Task<VideoPreparation> VideoProcessor::prepare(QUrl url, qint64 limit, QS
         co_await std::move(cleaning);
     }
 
-    VideoPreparation out;
+    Outcome out;
     if (const auto* send = std::get_if<VideoCompressionPolicy::Send>(&decision))
-        out = VideoPreparation{VideoPreparation::Kind::ready, send->url, send->compressed, send->sizeBytes};
+        out = Outcome{Outcome::Kind::ready, send->url, send->compressed, send->sizeBytes};
     else if (const auto* big = std::get_if<VideoCompressionPolicy::TooLarge>(&decision))
-        out = VideoPreparation{VideoPreparation::Kind::tooLarge, {}, false, big->bytes};
+        out = Outcome{Outcome::Kind::tooLarge, {}, false, big->bytes};
     if (self)
         finish(activity);
     else

@@ -28,19 +28,6 @@ struct ChatVideoInfo {
     friend bool operator==(const ChatVideoInfo&, const ChatVideoInfo&) = default;
 };
 
-// The outcome of a preparation.
-struct VideoPreparation {
-    enum class Kind { ready, tooLarge, busySameOwner, busyOtherOwner, cancelled };
-    Kind kind = Kind::cancelled;
-    // ready: the file to send and whether it is a new, compressed one (then the caller's).
-    QUrl url;
-    bool compressed = false;
-    // ready: its size, absent only for an unchanged source whose size cannot be read;
-    // tooLarge: the size that stays over the limit.
-    std::optional<qint64> bytes;
-    friend bool operator==(const VideoPreparation&, const VideoPreparation&) = default;
-};
-
 // One running preparation, as the chat shows it.
 class VideoPreparationJob final : public QObject {
     Q_OBJECT
@@ -123,6 +110,23 @@ class VideoProcessor final : public QObject {
     Q_OBJECT
 public:
     static constexpr int progressIntervalMs = 100;
+
+    // Whose preparation a turned-away request met.
+    enum class Busy { sameOwner, otherOwner };
+    // The outcome of a preparation.
+    struct Outcome {
+        enum class Kind { ready, tooLarge, busy, cancelled };
+        Kind kind = Kind::cancelled;
+        // ready: the file to send and whether it is a new, compressed one (then the caller's).
+        QUrl url;
+        bool compressed = false;
+        // ready: its size, absent only for an unchanged source whose size cannot be read;
+        // tooLarge: the size that stays over the limit.
+        std::optional<qint64> bytes;
+        // busy: whose preparation runs.
+        Busy busy = Busy::otherOwner;
+        friend bool operator==(const Outcome&, const Outcome&) = default;
+    };
     static inline const QString activityReason = QStringLiteral("Подготовка видео к отправке");
 
     // One pass: encodes `source` into a new file, keeping the job's pass, progress and
@@ -141,7 +145,7 @@ public:
     // A video that needs no work is answered ready at once, even while another runs;
     // otherwise busy while another preparation runs (the same owner's or another's).
     // `onStart` gets the new job once, before its first pass.
-    QCoro::Task<VideoPreparation> prepare(QUrl url, qint64 limit, QString owner,
+    QCoro::Task<VideoProcessor::Outcome> prepare(QUrl url, qint64 limit, QString owner,
                                           std::function<void(VideoPreparationJob*)> onStart);
     VideoPreparationJob* currentJob() const { return m_currentJob; }
     bool busy() const { return m_currentJob != nullptr; }

@@ -285,6 +285,7 @@ TEST_F(PeoplePaneTest, TheContactsHeaderIsItsTextWithTheContactsSymbol)
     EXPECT_EQ(header->text(), QStringLiteral("Контакты этого компьютера"));
     EXPECT_EQ(header->arrowType(), Qt::NoArrow);
     EXPECT_EQ(header->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(header->font(), ViewTheme::current().styleFont(KitTextStyle::body)) << "a plain button's label";
     ASSERT_FALSE(header->icon().isNull());
     const QSize side = header->iconSize();
     QImage shown(side, QImage::Format_ARGB32_Premultiplied);
@@ -298,7 +299,7 @@ TEST_F(PeoplePaneTest, TheContactsHeaderIsItsTextWithTheContactsSymbol)
     expected.fill(Qt::transparent);
     {
         QPainter painter(&expected);
-        const double box = KitIcons::boxFor(QFontInfo(header->font()).pointSizeF());
+        const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
         KitIcons::paint(painter, QStringLiteral("person.crop.rectangle.stack"),
                         QRectF((side.width() - box) / 2, (side.height() - box) / 2, box, box), text);
     }
@@ -324,7 +325,7 @@ TEST_F(PeoplePaneTest, TheContactsHeadersSymbolGrowsWholeWithTheTextScale)
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     for (const double scale : {1.0, 1.5}) {
         theme.setTextScale(scale);
-        const double box = KitIcons::boxFor(QFontInfo(header->font()).pointSizeF());
+        const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
         const QSize side = header->iconSize();
         EXPECT_GE(side.width(), box) << scale;
         EXPECT_GE(side.height(), box) << scale;

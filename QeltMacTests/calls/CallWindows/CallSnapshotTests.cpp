@@ -290,6 +290,42 @@ TEST(CallCaptureRecipients, TheSheetsLineStandsCentred)
     owned->sheet()->reject();
 }
 
+// The line keeps the default padding from the sheet's edges: its first ink lies 16 or more
+// inside the sheet at the top and the sides.
+TEST(CallCaptureRecipients, TheSheetsLineStandsPaddedFromTheSheetsEdges)
+{
+    SnapshotRig rig;
+    CallCaptureRecipients router;
+    QWidget main;
+    const auto owned = rig.host(router, main);
+    router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), pictureFile(), rig.session});
+    ASSERT_TRUE(owned->sheet());
+    QLabel* caption = nullptr;
+    for (QLabel* label : owned->sheet()->findChildren<QLabel*>())
+        if (label->text() == CallCaptureRecipientHost::noChatText)
+            caption = label;
+    ASSERT_TRUE(caption);
+    owned->sheet()->adjustSize();
+    const QImage picture = caption->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QColor ground = picture.pixelColor(0, 0);
+    int top = picture.height(), left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) != ground) {
+                top = std::min(top, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "the line is drawn";
+    const QPoint at = caption->mapTo(owned->sheet(), QPoint(0, 0));
+    EXPECT_GE(at.y() + top / ratio, 16) << "above the line";
+    EXPECT_GE(at.x() + left / ratio, 16) << "left of the line";
+    EXPECT_LE(at.x() + (right + 1) / ratio, owned->sheet()->width() - 16)
+        << "right of the line";
+    owned->sheet()->reject();
+}
+
 TEST(CallCaptureRecipients, APictureBeingSentOutlivesItsSheet)
 {
     SnapshotRig rig;

@@ -106,7 +106,7 @@ public:
 
     // Photos whose ids fail to prepare.
     QSet<int> failing;
-    VideoPreparation video{VideoPreparation::Kind::ready, {}, false, 0};
+    VideoProcessor::Outcome video{VideoProcessor::Outcome::Kind::ready, {}, false, 0};
     std::optional<ChatVideoInfo> info = ChatVideoInfo{640, 360, 4200};
     // While set, each pause waits for it.
     std::shared_ptr<QPromise<void>> gate;
@@ -121,7 +121,7 @@ public:
             throw std::runtime_error("scripted failure");
         return ChatMediaPreparation::preparePhoto(photo, quality);
     }
-    QCoro::Task<VideoPreparation> prepareVideo(QUrl url, qint64 limit, QString owner,
+    QCoro::Task<VideoProcessor::Outcome> prepareVideo(QUrl url, qint64 limit, QString owner,
                                                std::function<void(VideoPreparationJob*)> show) override
     {
         Q_UNUSED(show);
@@ -129,8 +129,8 @@ public:
                       .arg(QFileInfo(url.toLocalFile()).fileName())
                       .arg(limit)
                       .arg(owner.startsWith("chat-") ? "chat" : owner);
-        VideoPreparation out = video;
-        if (out.kind == VideoPreparation::Kind::ready && out.url.isEmpty())
+        VideoProcessor::Outcome out = video;
+        if (out.kind == VideoProcessor::Outcome::Kind::ready && out.url.isEmpty())
             out.url = url;
         co_return out;
     }

@@ -193,7 +193,7 @@ TEST_F(MediaSending, VideoOutcomes)
     }();
 
     // Compressed: sent as "video.mp4", and the prepared file goes once nothing names it.
-    preparation->video = {VideoPreparation::Kind::ready, QUrl::fromLocalFile(compressed), true, 3};
+    preparation->video = {VideoProcessor::Outcome::Kind::ready, QUrl::fromLocalFile(compressed), true, 3};
     pick({clip});
     sendAndWait();
     EXPECT_EQ(room.log.last(), "video " + QFileInfo(compressed).fileName() + " name=video.mp4 640x360 4200ms");
@@ -208,14 +208,14 @@ TEST_F(MediaSending, VideoOutcomes)
     room.keepReferenced.reset();
 
     // As it is: its own name, and the user's file is never touched.
-    preparation->video = {VideoPreparation::Kind::ready, {}, false, 3};
+    preparation->video = {VideoProcessor::Outcome::Kind::ready, {}, false, 3};
     preparation->info.reset();
     pick({clip});
     sendAndWait();
     EXPECT_EQ(room.log.last(), "video clip.mov name=clip.mov 0x0 0ms");
     EXPECT_TRUE(QFileInfo::exists(clip));
 
-    preparation->video = {VideoPreparation::Kind::tooLarge, {}, false, 52'428'800};
+    preparation->video = {VideoProcessor::Outcome::Kind::tooLarge, {}, false, 52'428'800};
     pick({clip});
     const int before = room.log.size();
     sendAndWait();
@@ -225,7 +225,7 @@ TEST_F(MediaSending, VideoOutcomes)
                                       "Снимите видео покороче — до минуты — и оно уйдёт.");
     EXPECT_EQ(room.log.size(), before + 2); // the pause and the preparation only
 
-    preparation->video = {VideoPreparation::Kind::cancelled, {}, false, 0};
+    preparation->video = {VideoProcessor::Outcome::Kind::cancelled, {}, false, 0};
     pick({clip});
     media.setToast(std::nullopt);
     sendAndWait();
@@ -236,14 +236,14 @@ TEST_F(MediaSending, VideoOutcomes)
 TEST_F(MediaSending, ABusyVideoProcessorKeepsThePick)
 {
     const struct {
-        VideoPreparation::Kind kind;
+        VideoProcessor::Busy busy;
         QString toast;
     } cases[] = {
-        {VideoPreparation::Kind::busySameOwner, ChatMediaController::videoBusyHereText},
-        {VideoPreparation::Kind::busyOtherOwner, ChatMediaController::videoBusyElsewhereText},
+        {VideoProcessor::Busy::sameOwner, ChatMediaController::videoBusyHereText},
+        {VideoProcessor::Busy::otherOwner, ChatMediaController::videoBusyElsewhereText},
     };
     for (const auto& c : cases) {
-        preparation->video = {c.kind, {}, false, 0};
+        preparation->video = {VideoProcessor::Outcome::Kind::busy, {}, false, 0, c.busy};
         const QString clip = file("clip.mp4");
         pick({clip, file("notes.txt")});
         sendAndWait();

@@ -704,6 +704,41 @@ TEST(FamilyHubTest, TheSubgroupsCreateButtonsPlusFollowsTheTextScale)
     EXPECT_GE(large, plain * 1.3) << plain << " " << large;
 }
 
+// The plus has no font of its own: it is drawn at body text's size in the text scale, whole
+// in its square.
+TEST(FamilyHubTest, TheSubgroupsCreateButtonsPlusIsAtBodyTextsSize)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    Account account;
+    PaneNavigator navigator([](PaneNavigator&) -> QWidget* { return new QWidget; }, QStringLiteral("root"), {});
+    SubgroupsView view(account.context(), QStringLiteral("f1"), QStringLiteral("Петровы"), true, &navigator);
+    for (const double scale : {1.0, 1.5}) {
+        theme.setTextScale(scale);
+        QToolButton* button = view.createButton();
+        const QSize side = button->iconSize();
+        const double box = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * scale);
+        EXPECT_GE(side.width(), box) << scale;
+        EXPECT_GE(side.height(), box) << scale;
+        QImage shown(side, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        {
+            QPainter painter(&shown);
+            button->icon().paint(&painter, QRect(QPoint(0, 0), side));
+        }
+        QImage expected(side, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            KitIcons::paint(painter, QStringLiteral("plus"),
+                            QRectF((side.width() - box) / 2, (side.height() - box) / 2, box, box),
+                            theme.colors().text);
+        }
+        EXPECT_EQ(shown, expected) << scale;
+    }
+}
+
 TEST(FamilyHubTest, TheSubgroupsListLiesOnThePagesBackground)
 {
     Account account;

@@ -230,7 +230,7 @@ TEST_F(VideoProcessorTest, AJobRunsItsPassesHoldingSleepOffAndLeavesOnlyTheFileT
     VideoProcessor processor(held.runner(folder), &noProbe, {}, holds.begin());
     std::vector<VideoPreparationJob*> started;
     int ended = 0;
-    std::optional<VideoPreparation> outcome;
+    std::optional<VideoProcessor::Outcome> outcome;
     auto preparing = [&]() -> QCoro::Task<void> {
         outcome = co_await processor.prepare(sourceURL(), 100, "chat-A", [&](VideoPreparationJob* j) {
             started.push_back(j);
@@ -246,17 +246,20 @@ TEST_F(VideoProcessorTest, AJobRunsItsPassesHoldingSleepOffAndLeavesOnlyTheFileT
     EXPECT_EQ(holds.active, 1);
     EXPECT_EQ(holds.reasons, QStringList{VideoProcessor::activityReason});
     // Another preparation meanwhile: busy, told whose, and the job goes on.
-    EXPECT_EQ(runTask(processor.prepare(sourceURL(), 100, "chat-A", {})).kind, VideoPreparation::Kind::busySameOwner);
-    EXPECT_EQ(runTask(processor.prepare(sourceURL(), 100, "channel-media", {})).kind,
-              VideoPreparation::Kind::busyOtherOwner);
+    const VideoProcessor::Outcome same = runTask(processor.prepare(sourceURL(), 100, "chat-A", {}));
+    EXPECT_EQ(same.kind, VideoProcessor::Outcome::Kind::busy);
+    EXPECT_EQ(same.busy, VideoProcessor::Busy::sameOwner);
+    const VideoProcessor::Outcome other = runTask(processor.prepare(sourceURL(), 100, "channel-media", {}));
+    EXPECT_EQ(other.kind, VideoProcessor::Outcome::Kind::busy);
+    EXPECT_EQ(other.busy, VideoProcessor::Busy::otherOwner);
     // A video that needs no work needs no turn.
     QFile small(home.path() + "/короткий.mp4");
     ASSERT_TRUE(small.open(QIODevice::WriteOnly));
     small.write(QByteArray(50, 's'));
     small.close();
-    const VideoPreparation direct =
+    const VideoProcessor::Outcome direct =
         runTask(processor.prepare(QUrl::fromLocalFile(small.fileName()), 100, "channel-media", {}));
-    EXPECT_EQ(direct, (VideoPreparation{VideoPreparation::Kind::ready, QUrl::fromLocalFile(small.fileName()), false, 50}));
+    EXPECT_EQ(direct, (VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::ready, QUrl::fromLocalFile(small.fileName()), false, 50}));
     EXPECT_EQ(processor.currentJob(), job);
 
     held.gates[0]->finish();
@@ -265,7 +268,7 @@ TEST_F(VideoProcessorTest, AJobRunsItsPassesHoldingSleepOffAndLeavesOnlyTheFileT
     held.gates[1]->finish();
     runTask(std::move(task));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (VideoPreparation{VideoPreparation::Kind::ready,
+    EXPECT_EQ(*outcome, (VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::ready,
                                           QUrl::fromLocalFile(folder + "/pass2.mp4"), true, 90}));
     EXPECT_TRUE(QFileInfo::exists(folder + "/pass2.mp4"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/pass1.mp4"));
@@ -283,7 +286,7 @@ TEST_F(VideoProcessorTest, ACancelStopsTheRunningWorkOnceAndLeavesNothing)
     held.sizes = {300, 90};
     VideoProcessor processor = makeProcessor();
     VideoPreparationJob* job = nullptr;
-    std::optional<VideoPreparation> outcome;
+    std::optional<VideoProcessor::Outcome> outcome;
     auto preparing = [&]() -> QCoro::Task<void> {
         outcome = co_await processor.prepare(sourceURL(), 100, "chat-A", [&](VideoPreparationJob* j) { job = j; });
     };
@@ -297,7 +300,7 @@ TEST_F(VideoProcessorTest, ACancelStopsTheRunningWorkOnceAndLeavesNothing)
     runTask(std::move(task));
     EXPECT_EQ(held.started, 1);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, VideoPreparation::Kind::cancelled);
+    EXPECT_EQ(outcome->kind, VideoProcessor::Outcome::Kind::cancelled);
     EXPECT_FALSE(QFileInfo::exists(folder + "/pass1.mp4"));
     EXPECT_EQ(processor.currentJob(), nullptr);
     EXPECT_EQ(holds.active, 0);
@@ -306,9 +309,9 @@ TEST_F(VideoProcessorTest, ACancelStopsTheRunningWorkOnceAndLeavesNothing)
 TEST_F(VideoProcessorTest, AJobCancelledAsItStartsRunsNoPass)
 {
     VideoProcessor processor = makeProcessor();
-    const VideoPreparation outcome =
+    const VideoProcessor::Outcome outcome =
         runTask(processor.prepare(sourceURL(), 100, "chat-A", [](VideoPreparationJob* j) { j->cancel(); }));
-    EXPECT_EQ(outcome.kind, VideoPreparation::Kind::cancelled);
+    EXPECT_EQ(outcome.kind, VideoProcessor::Outcome::Kind::cancelled);
     EXPECT_EQ(held.started, 0);
     EXPECT_EQ(holds.begun, 1);
     EXPECT_EQ(holds.active, 0);
@@ -319,9 +322,9 @@ TEST_F(VideoProcessorTest, AVideoThatNeedsNoWorkGoesAsItIsWithoutAJob)
 {
     bool shown = false;
     VideoProcessor processor = makeProcessor();
-    const VideoPreparation outcome =
+    const VideoProcessor::Outcome outcome =
         runTask(processor.prepare(sourceURL(), 500, "chat-A", [&](VideoPreparationJob*) { shown = true; }));
-    EXPECT_EQ(outcome, (VideoPreparation{VideoPreparation::Kind::ready, sourceURL(), false, 500}));
+    EXPECT_EQ(outcome, (VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::ready, sourceURL(), false, 500}));
     EXPECT_FALSE(shown);
     EXPECT_EQ(held.started, 0);
     EXPECT_EQ(holds.begun, 0);
@@ -330,8 +333,8 @@ TEST_F(VideoProcessorTest, AVideoThatNeedsNoWorkGoesAsItIsWithoutAJob)
     VideoProcessor unreadable(held.runner(folder), &noProbe,
                               [](QUrl) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; },
                               holds.begin());
-    const VideoPreparation unknown = runTask(unreadable.prepare(sourceURL(), 100, "chat-A", {}));
-    EXPECT_EQ(unknown, (VideoPreparation{VideoPreparation::Kind::ready, sourceURL(), false, std::nullopt}));
+    const VideoProcessor::Outcome unknown = runTask(unreadable.prepare(sourceURL(), 100, "chat-A", {}));
+    EXPECT_EQ(unknown, (VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::ready, sourceURL(), false, std::nullopt}));
     EXPECT_EQ(held.started, 0);
 }
 

@@ -172,11 +172,11 @@ TEST_F(ShareMediaPreparerTest, FilesAreCopiedWithinTheLimit)
 TEST_F(ShareMediaPreparerTest, VideosGoThroughTheVideoProcessor)
 {
     std::vector<VideoCall> calls;
-    VideoPreparation answer;
+    VideoProcessor::Outcome answer;
     std::unique_ptr<VideoPreparationJob> job;
     const QString compressed = staging.filePath(QStringLiteral("out.mp4"));
     ShareMediaPreparer preparer([&](QUrl url, qint64 limit, QString owner, std::function<void(VideoPreparationJob*)> onStart)
-                                    -> QCoro::Task<VideoPreparation> {
+                                    -> QCoro::Task<VideoProcessor::Outcome> {
         calls.push_back({url, limit, owner});
         if (answer.compressed) {
             job = std::make_unique<VideoPreparationJob>(owner);
@@ -188,7 +188,7 @@ TEST_F(ShareMediaPreparerTest, VideosGoThroughTheVideoProcessor)
     });
     const ShareIncoming clip = item(QStringLiteral("clip.mov"), ShareKind::video, "movie");
 
-    answer = VideoPreparation{VideoPreparation::Kind::ready, QUrl::fromLocalFile(clip.url), false, 5};
+    answer = VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::ready, QUrl::fromLocalFile(clip.url), false, 5};
     std::vector<double> progress;
     const ShareJob::File same = prepare(preparer, clip, &progress);
     ASSERT_EQ(calls.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(ShareMediaPreparerTest, VideosGoThroughTheVideoProcessor)
     EXPECT_TRUE(progress.empty());
 
     writeFile(compressed, "smaller");
-    answer = VideoPreparation{VideoPreparation::Kind::ready, QUrl::fromLocalFile(compressed), true, 7};
+    answer = VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::ready, QUrl::fromLocalFile(compressed), true, 7};
     const ShareJob::File made = prepare(preparer, clip, &progress);
     EXPECT_EQ(made.name, QStringLiteral("video.mp4"));
     EXPECT_EQ(made.mime, QStringLiteral("video/mp4"));
@@ -208,21 +208,21 @@ TEST_F(ShareMediaPreparerTest, VideosGoThroughTheVideoProcessor)
     EXPECT_FALSE(QFile::exists(compressed));
     EXPECT_EQ(progress, (std::vector<double>{0.1, 0.6}));
 
-    answer = VideoPreparation{VideoPreparation::Kind::tooLarge, {}, false, 31'457'280};
+    answer = VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::tooLarge, {}, false, 31'457'280};
     try {
         prepare(preparer, clip);
         ADD_FAILURE() << "not refused";
     } catch (const ShareRejected& e) {
         EXPECT_EQ(e.text(), ShareTexts::videoTooBig(31'457'280));
     }
-    for (VideoPreparation::Kind kind : {VideoPreparation::Kind::cancelled, VideoPreparation::Kind::busyOtherOwner}) {
-        answer = VideoPreparation{kind, {}, false, {}};
+    for (VideoProcessor::Outcome::Kind kind : {VideoProcessor::Outcome::Kind::cancelled, VideoProcessor::Outcome::Kind::busy}) {
+        answer = VideoProcessor::Outcome{kind, {}, false, {}, VideoProcessor::Busy::otherOwner};
         EXPECT_THROW(prepare(preparer, clip), CancellationError);
     }
     // The process's own share video still winding down: asked once more, then the
     // cancellation, as for any other video that is being compressed.
     calls.clear();
-    answer = VideoPreparation{VideoPreparation::Kind::busySameOwner, {}, false, {}};
+    answer = VideoProcessor::Outcome{VideoProcessor::Outcome::Kind::busy, {}, false, {}, VideoProcessor::Busy::sameOwner};
     EXPECT_THROW(prepare(preparer, clip), CancellationError);
     EXPECT_EQ(calls.size(), 2u);
 }
@@ -232,11 +232,11 @@ TEST_F(ShareMediaPreparerTest, CancellingDuringACompressionCancelsItsJob)
     std::unique_ptr<VideoPreparationJob> job;
     auto cancel = std::make_shared<ShareCancellation>();
     ShareMediaPreparer preparer([&](QUrl, qint64, QString owner, std::function<void(VideoPreparationJob*)> onStart)
-                                    -> QCoro::Task<VideoPreparation> {
+                                    -> QCoro::Task<VideoProcessor::Outcome> {
         job = std::make_unique<VideoPreparationJob>(owner);
         onStart(job.get());
         cancel->cancel();
-        co_return VideoPreparation{job->isCancelled() ? VideoPreparation::Kind::cancelled : VideoPreparation::Kind::ready,
+        co_return VideoProcessor::Outcome{job->isCancelled() ? VideoProcessor::Outcome::Kind::cancelled : VideoProcessor::Outcome::Kind::ready,
                                    {}, false, {}};
     });
     EXPECT_THROW(prepare(preparer, item(QStringLiteral("v.mp4"), ShareKind::video, "v"), nullptr, cancel), CancellationError);
