@@ -77,6 +77,15 @@ std::optional<QString> stringOnly(const JSONValue& data, QStringView key)
     return value->nonEmptyString();
 }
 
+// A member only when it is a JSON text, an empty one included.
+std::optional<QString> textOnly(const JSONValue& data, QStringView key)
+{
+    const JSONValue* value = data.find(key);
+    if (!value || value->kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    return value->stringValue();
+}
+
 std::optional<bool> boolOnly(const JSONValue& data, QStringView key)
 {
     const JSONValue* value = data.find(key);
@@ -215,7 +224,9 @@ RoutedEvent::Value read(const SocketEvent& event, const LiveMessageDecoder& deco
     case Name::commentReaction:
         return FeedEvent{FeedEvent::CommentReaction{text(data, u"commentId"), text(data, u"postId")}};
     case Name::notification:
-        return FeedEvent{FeedEvent::Notification{text(data, u"type"), text(data, u"postId"), text(data, u"statusId")}};
+        // Its members count only as texts: a number in their place names no post or status.
+        return FeedEvent{
+            FeedEvent::Notification{textOnly(data, u"type"), textOnly(data, u"postId"), textOnly(data, u"statusId")}};
     case Name::channelUpdated:
         return FeedEvent{FeedEvent::ChannelUpdated{stringOnly(data, u"channelId")}};
     case Name::channelMemberUpdated:

@@ -99,6 +99,19 @@ TEST(RoutedEventTest, PayloadsAreReadIntoTheirValues)
         std::get<MessageEvent>(RoutedEvent::parse({QStringLiteral("message:listened"), listened, std::nullopt}).value);
     EXPECT_EQ(std::get<MessageEvent::Listened>(heard.value), (MessageEvent::Listened{QStringLiteral("m1"), std::nullopt}));
 
+    // A notification names a post or a status only by a text.
+    const auto notification = [](const char* json) {
+        const RoutedEvent routed =
+            RoutedEvent::parse({QStringLiteral("notification"), JSONValue::fromData(json), std::nullopt});
+        return std::get<FeedEvent::Notification>(std::get<FeedEvent>(routed.value).value);
+    };
+    EXPECT_EQ(notification(R"({"type":"status_like","statusId":"s1","postId":"p1"})"),
+              (FeedEvent::Notification{QStringLiteral("status_like"), QStringLiteral("p1"), QStringLiteral("s1")}));
+    EXPECT_EQ(notification(R"({"type":"status_like","statusId":42,"postId":7})"),
+              (FeedEvent::Notification{QStringLiteral("status_like"), std::nullopt, std::nullopt}));
+    EXPECT_EQ(notification(R"({"type":true,"statusId":""})"),
+              (FeedEvent::Notification{std::nullopt, std::nullopt, QString()}));
+
     // Theme events come read: the theme controller takes them as they are.
     const JSONValue theme = JSONValue::fromData(R"({"id":"sky","name":"Небо","palette":{"mode":"light","primary":"#3A7BD5"}})");
     const ThemeEvent updated =

@@ -17,6 +17,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -384,8 +385,12 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsPort& settings
                         &CallReturnState::talkStartedAtChanged, &CallReturnState::mutedChanged})
         connect(&state, signal, this, &CallReturnBar::refresh);
     connect(&settings, &LocalSettingsPort::callReturnStyleChanged, this, &CallReturnBar::refresh);
-    // The system colours have a variant for each theme.
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    // The system colours have a variant for each theme; the clock's face follows the text scale.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        if (!isHidden())
+            refreshElapsed();
+        update();
+    });
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &CallReturnBar::refreshElapsed);
     refresh();
@@ -452,9 +457,12 @@ void CallReturnBar::refresh()
 
 void CallReturnBar::refreshElapsed()
 {
-    // Digits of equal width, so the clock does not jitter.
-    followTextStyle(m_elapsed, KitTextStyle::subheadline);
-    m_elapsed->setMinimumWidth(m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
+    // Digits of one width, so the clock does not jitter as it counts; at the text scale in force.
+    QFont digits = ViewTheme::current().styleFont(KitTextStyle::subheadline);
+    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    digits.setStyleHint(QFont::Monospace);
+    if (m_elapsed->font() != digits)
+        m_elapsed->setFont(digits);
     m_elapsed->setText(elapsedLabel());
     m_elapsed->setHidden(elapsedLabel().isEmpty());
 }

@@ -15,6 +15,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
+#include <QtGui/QFontInfo>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
@@ -273,6 +274,33 @@ TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
     const int after = plate.width() - 1 - line.right();
     EXPECT_GT(before, 100);
     EXPECT_LE(std::abs(before - after), 1) << before << " " << after;
+}
+
+// The clock counts in digits of one width, at the text scale in force, and takes the room
+// of its own text only.
+TEST(CallReturnBar, TheClockCountsInDigitsOfOneWidth)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    ReturnRig rig;
+    rig.minimise();
+    rig.state.setTalkStartedAt(Date{rig.now.microsecondsSinceEpoch - 75'000'000});
+    rig.bar.resize(900, rig.bar.sizeHint().height());
+    rig.bar.show();
+    QCoreApplication::processEvents();
+    QLabel* clock = nullptr;
+    for (QLabel* label : rig.bar.returnButton()->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("01:15"))
+            clock = label;
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(QFontInfo(clock->font()).fixedPitch()) << "digits of one width";
+    EXPECT_EQ(clock->minimumWidth(), 0) << "no room kept for a longer clock";
+    const double plain = clock->font().pointSizeF();
+    theme.setTextScale(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFontInfo(clock->font()).fixedPitch());
+    EXPECT_NEAR(clock->font().pointSizeF(), plain * 1.5 / before, 0.01);
 }
 
 // The bar and its hang-up symbol are in the system colours of the theme in force.
