@@ -17,6 +17,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFontDatabase>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -452,9 +453,13 @@ void CallReturnBar::refresh()
 
 void CallReturnBar::refreshElapsed()
 {
-    // Digits of equal width, so the clock does not jitter.
+    // Digits of one width, so the clock does not jitter as it counts; it is as wide as the
+    // time it shows, and the line around it stays in the middle.
     followTextStyle(m_elapsed, KitTextStyle::subheadline);
-    m_elapsed->setMinimumWidth(m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
+    QFont digits = m_elapsed->font();
+    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    digits.setStyleHint(QFont::Monospace);
+    m_elapsed->setFont(digits);
     m_elapsed->setText(elapsedLabel());
     m_elapsed->setHidden(elapsedLabel().isEmpty());
 }

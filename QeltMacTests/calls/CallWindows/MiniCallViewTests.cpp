@@ -15,6 +15,8 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
+#include <QtGui/QFontInfo>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
@@ -273,6 +275,31 @@ TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
     const int after = plate.width() - 1 - line.right();
     EXPECT_GT(before, 100);
     EXPECT_LE(std::abs(before - after), 1) << before << " " << after;
+}
+
+// The clock counts in digits of one width and takes only the width of what it shows: a
+// short time leaves no room after it that would move the line off the middle.
+TEST(CallReturnBar, TheClockIsInDigitsOfOneWidthAndOnlyAsWideAsItsTime)
+{
+    ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
+    rig.minimise();
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    for (const qint64 seconds : {7, 75, 3'725}) {
+        rig.state.setTalkStartedAt(Date{rig.now.microsecondsSinceEpoch - seconds * 1'000'000});
+        QCoreApplication::processEvents();
+        QLabel* clock = nullptr;
+        for (QLabel* label : bar.returnButton()->findChildren<QLabel*>())
+            if (label->text() == bar.elapsedLabel())
+                clock = label;
+        ASSERT_TRUE(clock) << seconds;
+        EXPECT_TRUE(QFontInfo(clock->font()).fixedPitch()) << seconds;
+        const QFontMetrics metrics(clock->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("00:00")), metrics.horizontalAdvance(QStringLiteral("11:11")));
+        EXPECT_LE(clock->width(), metrics.horizontalAdvance(clock->text()) + 1)
+            << seconds << " " << clock->text().toStdString();
+    }
 }
 
 // The bar and its hang-up symbol are in the system colours of the theme in force.
