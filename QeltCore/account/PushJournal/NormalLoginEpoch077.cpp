@@ -180,8 +180,9 @@ PushJournalDomain077 NormalLoginEpoch077::domain(const PushAcknowledgedBinding07
     return d;
 }
 
-NormalLoginEpochStore077::NormalLoginEpochStore077(std::optional<QString> root)
+NormalLoginEpochStore077::NormalLoginEpochStore077(std::optional<QString> root, SupportFolder supportFolder)
     : m_root(std::move(root))
+    , m_supportFolder(supportFolder ? std::move(supportFolder) : SupportFolder(&AppPaths::supportDirectory))
     , m_worker(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.login-epoch")))
 {
 }
@@ -215,7 +216,16 @@ void NormalLoginEpochStore077::setHooks(Hook beforeWrite, Hook afterWrite, Hook 
 
 QString NormalLoginEpochStore077::filePath() const
 {
-    QString folder = QDir::cleanPath(m_root ? *m_root : AppPaths::supportDirectory() + QStringLiteral("/NormalLoginEpoch077"));
+    QString folder;
+    if (m_root) {
+        folder = QDir::cleanPath(*m_root);
+    } else {
+        const QString support = m_supportFolder();
+        // No support folder to be found: the record has nowhere to go.
+        if (support.isEmpty())
+            fail(E::Case::storageFailure);
+        folder = QDir::cleanPath(support + QStringLiteral("/NormalLoginEpoch077"));
+    }
     // Links in the folder's path are resolved once it exists.
     if (const QString canonical = QFileInfo(folder).canonicalFilePath(); !canonical.isEmpty())
         folder = canonical;

@@ -125,8 +125,12 @@ public:
     // the operation there.
     using Hook = std::function<void()>;
 
-    // Without a root: "NormalLoginEpoch077" in the application's support folder.
-    explicit NormalLoginEpochStore077(std::optional<QString> root = std::nullopt);
+    // Where the application's support folder is; empty when it cannot be found.
+    using SupportFolder = std::function<QString()>;
+
+    // Without a root: "NormalLoginEpoch077" in the application's support folder, looked up
+    // through `supportFolder` (the XDG data folder's when not given).
+    explicit NormalLoginEpochStore077(std::optional<QString> root = std::nullopt, SupportFolder supportFolder = {});
     ~NormalLoginEpochStore077();
     NormalLoginEpochStore077(const NormalLoginEpochStore077&) = delete;
     NormalLoginEpochStore077& operator=(const NormalLoginEpochStore077&) = delete;
@@ -157,6 +161,7 @@ private:
     bool clear(const NormalLoginEpoch077& epoch, const CancelToken& cancel);
 
     std::optional<QString> m_root;
+    SupportFolder m_supportFolder;
     mutable std::mutex m_readinessLock;
     std::optional<PushLinkageReadiness077> m_readiness;
     Hook m_beforeWrite = [] {};

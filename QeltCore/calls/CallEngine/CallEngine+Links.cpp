@@ -142,9 +142,9 @@ void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
     if (!m_active)
         return;
     updateLostBeep(peers);
+    // The talk's clock is started by the first link reported connected, with its tone and
+    // the system's report, never by a state read ahead of that report.
     const CallPhase next = derivePhase(peers);
-    if (next == CallPhase::talking)
-        m_phaseClock.startTalk();
     // At most one visible change a second; the part derives the phase again then.
     if (!m_phaseClock.show(next))
         return;

@@ -94,7 +94,8 @@ std::optional<QString> YouTubeLink113::videoIDFromToken(QStringView token)
             return std::nullopt;
     }
     QHash<QString, QString> table;
-    if (url.hasQuery()) {
+    // A bare "?" is an empty query, which has no items.
+    if (url.hasQuery() && !url.query(QUrl::FullyEncoded).isEmpty()) {
         const QString query = url.query(QUrl::FullyEncoded);
         for (const QString& item : query.split(u'&')) {
             const qsizetype eq = item.indexOf(u'=');

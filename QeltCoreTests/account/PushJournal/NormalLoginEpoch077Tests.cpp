@@ -221,6 +221,27 @@ TEST_F(NormalLoginEpochTest, ACancelledTaskTouchesNothing)
     EXPECT_EQ(authority->normalLoginSucceeded(alice, Kind::login, cancel), std::nullopt);
 }
 
+// Without a root the record lies in the support folder; when there is none to be found,
+// every operation fails with a storage failure and nothing is written anywhere else.
+TEST_F(NormalLoginEpochTest, WithoutASupportFolderEveryOperationIsAStorageFailure)
+{
+    NormalLoginEpochStore077 homeless(std::nullopt, [] { return QString(); });
+    homeless.setReadiness(PushLinkageReadiness077::fromReferences(QStringLiteral("owner"), QStringLiteral("accept")));
+    const std::optional<NormalLoginCurrent077> permit = authority->currentPermit(alice);
+    ASSERT_TRUE(permit);
+    EXPECT_EQ(failureOf([&] { test::runTask(homeless.restore(*permit)); }), E::Case::storageFailure);
+    const NormalLoginEpoch077 any{QString(64, u'a'), QString(64, u'b'), installation};
+    EXPECT_EQ(failureOf([&] { test::runTask(homeless.clearCaptured(any)); }), E::Case::storageFailure);
+    const NormalLoginSuccess077 success = *authority->normalLoginSucceeded(alice, Kind::login);
+    EXPECT_EQ(failureOf([&] { test::runTask(homeless.admitSuccessfulNormalLogin(success)); }), E::Case::storageFailure);
+    EXPECT_TRUE(authority->isPending());
+    EXPECT_FALSE(QFile::exists(u'/' + NormalLoginEpochStore077::fileName));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/NormalLoginEpoch077")));
+
+    NormalLoginEpochStore077 housed(std::nullopt, [&] { return dir.path(); });
+    EXPECT_EQ(housed.filePath(), dir.path() + QStringLiteral("/NormalLoginEpoch077/") + NormalLoginEpochStore077::fileName);
+}
+
 TEST_F(NormalLoginEpochTest, TheDomainBelongsToTheEpochsOwnerAndBinding)
 {
     const NormalLoginEpoch077 epoch = login();

@@ -187,6 +187,26 @@ TEST(CallEngineTests, TheStatusShowsTheTalkClockOnceTalking)
     EXPECT_EQ(a.engine->statusText(), CallTexts::clock(65)) << "counted from the link, not from the phase";
 }
 
+// The talk starts when a link reports that it connected: a connected state the check reads
+// before that report starts no clock, and the report then starts it.
+TEST(CallEngineTests, TheTalkStartsWithTheFirstLinkReportedConnected)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    FakeCallPeer* link = rig.media->made.at(0).get();
+    link->state = CallConnectionState::connected; // not reported yet
+    rig.clock->advance(2);
+    ASSERT_EQ(rig.engine->phase(), CallPhase::talking);
+    EXPECT_FALSE(rig.engine->talkStartedAt());
+    rig.clock->advance(5);
+    const Date reported = rig.clock->now();
+    link->reportState(CallConnectionState::connected);
+    ASSERT_TRUE(rig.engine->talkStartedAt());
+    EXPECT_EQ(*rig.engine->talkStartedAt(), reported);
+}
+
 TEST(CallEngineTests, RingbackOnlyWhileAnAcknowledgedOutgoingCallWaits)
 {
     EngineRig rig(QStringLiteral("u1"));

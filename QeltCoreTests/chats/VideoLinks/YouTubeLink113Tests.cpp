@@ -38,6 +38,12 @@ TEST(YouTubeLink113, RecognisesOnlyTheKnownShapes)
         {"https://youtu.be/dQw4w9WgXcQ?si", false},
         {"https://youtu.be/dQw4w9WgXcQ?feature=other", false},
         {"https://youtu.be/dQw4w9WgXcQ?list=x", false},
+        // A bare "?" is an empty query: no items, nothing to refuse.
+        {"https://youtu.be/dQw4w9WgXcQ?", true},
+        {"https://www.youtube.com/shorts/dQw4w9WgXcQ?", true},
+        {"https://www.youtube.com/watch?", false},
+        {"https://youtu.be/dQw4w9WgXcQ?&", false},
+        {"https://youtu.be/dQw4w9WgXcQ?=x", false},
         {"https://www.youtube.com/watch?v=dQw4w9WgXcQ", true},
         {"https://youtube.com/watch?v=dQw4w9WgXcQ", true},
         {"https://m.youtube.com/watch?v=dQw4w9WgXcQ", true},

@@ -149,9 +149,8 @@ QString extensionLabel(const std::optional<QString>& name)
 
 QString fileName(const Attachment& a)
 {
-    if (a.name && !a.name->trimmed().isEmpty())
-        return *a.name;
-    return fileTitle;
+    // A name of blanks is the name the file was sent under.
+    return a.name && !a.name->isEmpty() ? *a.name : fileTitle;
 }
 
 AttachmentOpening openingOf(const Attachment& a)

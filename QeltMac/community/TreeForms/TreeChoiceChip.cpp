@@ -103,10 +103,9 @@ void TreeChoiceChip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const KitColors& colors = ViewTheme::current().colors();
     const bool selected = isChecked();
+    // A plain button: no tint of its own while it is held down.
     if (!isEnabled())
         painter.setOpacity(0.5);
-    else if (isDown())
-        painter.setOpacity(0.7);
     const double line = selected ? 1.5 : 1.0;
     const QRectF capsule = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
     QPainterPath path;

@@ -16,6 +16,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
 #include <QtGui/QFontInfo>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
@@ -276,31 +277,45 @@ TEST(CallReturnBar, TheWayBackFillsTheRowWithItsLineInTheMiddle)
     EXPECT_LE(std::abs(before - after), 1) << before << " " << after;
 }
 
-// The clock counts in digits of one width, at the text scale in force, and takes the room
-// of its own text only.
-TEST(CallReturnBar, TheClockCountsInDigitsOfOneWidth)
+// The clock counts in digits of one width, at the text scale in force, and takes only the
+// width of what it shows: a short time leaves no room after it that would move the line off
+// the middle.
+TEST(CallReturnBar, TheClockCountsInDigitsOfOneWidthOnlyAsWideAsItsTime)
 {
     ViewTheme& theme = ViewTheme::current();
     const double before = theme.textScale();
     const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
     ReturnRig rig;
+    CallReturnBar& bar = rig.bar;
     rig.minimise();
-    rig.state.setTalkStartedAt(Date{rig.now.microsecondsSinceEpoch - 75'000'000});
-    rig.bar.resize(900, rig.bar.sizeHint().height());
-    rig.bar.show();
-    QCoreApplication::processEvents();
-    QLabel* clock = nullptr;
-    for (QLabel* label : rig.bar.returnButton()->findChildren<QLabel*>())
-        if (label->text() == QStringLiteral("01:15"))
-            clock = label;
-    ASSERT_NE(clock, nullptr);
-    EXPECT_TRUE(QFontInfo(clock->font()).fixedPitch()) << "digits of one width";
-    EXPECT_EQ(clock->minimumWidth(), 0) << "no room kept for a longer clock";
-    const double plain = clock->font().pointSizeF();
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    const auto clockLabel = [&] {
+        for (QLabel* label : bar.returnButton()->findChildren<QLabel*>())
+            if (label->text() == bar.elapsedLabel())
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    for (const qint64 seconds : {7, 75, 3'725}) {
+        rig.state.setTalkStartedAt(Date{rig.now.microsecondsSinceEpoch - seconds * 1'000'000});
+        QCoreApplication::processEvents();
+        QLabel* clock = clockLabel();
+        ASSERT_TRUE(clock) << seconds;
+        EXPECT_TRUE(QFontInfo(clock->font()).fixedPitch()) << seconds;
+        const QFontMetrics metrics(clock->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("00:00")), metrics.horizontalAdvance(QStringLiteral("11:11")));
+        EXPECT_EQ(clock->minimumWidth(), 0) << "no room kept for a longer clock";
+        EXPECT_LE(clock->width(), metrics.horizontalAdvance(clock->text()) + 1)
+            << seconds << " " << clock->text().toStdString();
+    }
+    const double plain = clockLabel()->font().pointSizeF();
     theme.setTextScale(1.5);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(QFontInfo(clock->font()).fixedPitch());
-    EXPECT_NEAR(clock->font().pointSizeF(), plain * 1.5 / before, 0.01);
+    rig.state.setTalkStartedAt(Date{rig.now.microsecondsSinceEpoch - 76'000'000});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(clockLabel());
+    EXPECT_TRUE(QFontInfo(clockLabel()->font()).fixedPitch());
+    EXPECT_NEAR(clockLabel()->font().pointSizeF(), plain * 1.5 / before, 0.01);
 }
 
 // The bar and its hang-up symbol are in the system colours of the theme in force.

@@ -857,6 +857,10 @@ TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheM
     }
     EXPECT_EQ(MessageAttachmentsLayout({file(std::nullopt, 10)}, {}, style, 500).tiles()[0].lines,
               QStringList{u"Файл"_qs});
+    // A name made of blanks is still the file's name, as the menu and a screen reader give it.
+    const Attachment blank = file(u"   "_qs, 10);
+    EXPECT_EQ(MessageAttachmentsLayout({blank}, {}, style, 500).tiles()[0].title, u"   "_qs);
+    EXPECT_EQ(AttachmentRules::fileName(blank), AttachmentRules::attachmentMenuTitle(blank, 0));
     // The long name keeps its beginning and its extension, and the row grows by a line.
     const MessageAttachmentsLayout two({file(longName, 3'565'158)}, {}, style, 500);
     const QString shown = two.tiles()[0].lines.join(u' ');

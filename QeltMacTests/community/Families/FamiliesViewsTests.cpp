@@ -874,6 +874,32 @@ TEST_F(FamiliesViewsTest, TheEmptyStatesSymbolFollowsTheTextScale)
     theme.setTextScale(before);
 }
 
+// The empty state's picture is the primary colour at half strength of the theme in force, as
+// its title and hint under it keep their colours, also after a switch while it shows.
+TEST_F(FamiliesViewsTest, TheEmptyStatesSymbolTakesTheColourOfTheThemeInForce)
+{
+    answer("/families/mine", 200, "[]");
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::lightDefault()));
+    FamiliesSection section(FamiliesPagesPort(community.get()).myFamilies(), account.context());
+    section.resize(1000, 700);
+    section.show();
+    spin(10);
+    ASSERT_EQ(section.shownState(), section.emptyState());
+    SymbolMark* picture = nullptr;
+    for (SymbolMark* mark : section.emptyState()->findChildren<SymbolMark*>())
+        if (mark->systemImage() == u"point.3.connected.trianglepath.dotted")
+            picture = mark;
+    ASSERT_TRUE(picture);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        EXPECT_EQ(picture->color(), withOpacity(theme.colors().primary, 0.5));
+    }
+    theme.setColors(before);
+}
+
 TEST_F(FamiliesViewsTest, TheSectionShowsItsStatesAndOpensOnlyApprovedFamilies)
 {
     answer("/families/mine", 500, R"({"message": "Сервер недоступен"})");

@@ -109,6 +109,20 @@ TEST(TreeChoiceChip, AFillingChipSpansTheRowAndALongTitleShrinksBeforeItIsCut)
     EXPECT_NEAR(font.pointSizeF(), base.pointSizeF() * 0.75, 0.01);
 }
 
+// A plain button: held down, the chip looks as it does at rest, chosen or not.
+TEST(TreeChoiceChip, APressedChipLooksAsItDoesAtRest)
+{
+    for (const bool selected : {false, true}) {
+        TreeChoiceChip chip(QStringLiteral("Мужской"), selected, false, {});
+        chip.resize(chip.sizeHint());
+        chip.show();
+        QApplication::processEvents();
+        const QImage rest = chip.grab().toImage();
+        chip.setDown(true);
+        EXPECT_EQ(chip.grab().toImage(), rest) << selected;
+    }
+}
+
 // A selected chip's "checkmark" is the kit's bold symbol, before its title.
 TEST(TreeChoiceChip, TheSelectedMarkIsTheBoldCheckmark)
 {
