@@ -175,8 +175,7 @@ void CallCoordinator::handleSocketEvent(const SocketEvent& event, const CallEven
         break;
     case CallEvent::Kind::ready: {
         const JSONValue* merge = data().find(u"callMerge");
-        m_mergeProtocolVersion = merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0;
-        publish();
+        setMergeProtocolVersion(merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0);
         break;
     }
     default:
@@ -787,6 +786,12 @@ void CallCoordinator::declinePromotedIncoming(const WaitingCall& call)
                          CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt
                                                                                         : std::optional(call.callId)));
     dropInvitation(key.room, key.callId, true);
+}
+
+void CallCoordinator::setMergeProtocolVersion(int version)
+{
+    m_mergeProtocolVersion = version;
+    publish();
 }
 
 SharedTask CallCoordinator::mergeWaiting()

@@ -74,6 +74,8 @@ public:
         QStringLiteral("Не удалось принять системный звонок. Первый разговор сохранён.");
     const std::optional<CallWaitingInvitation>& invitation() const { return m_invitation; }
     int mergeProtocolVersion() const { return m_mergeProtocolVersion; }
+    // Stores the version the server announced and tells the call screen.
+    void setMergeProtocolVersion(int version);
     bool closing() const { return m_closing; }
     const CallSessionPlatform& platform() const { return *m_platform; }
     bool owns(const std::shared_ptr<CallEngine>& engine) const { return m_identities.contains(engine.get()); }

@@ -33,6 +33,12 @@ TEST(CallCoordinatorTests, ANewCoordinatorHasAnIdleCurrentEngine)
         rig.push(QStringLiteral("ready"), row.data);
         EXPECT_EQ(rig.coordinator->mergeProtocolVersion(), row.version);
     }
+    // Set directly, the version is told to the call screen as the announced one is.
+    int announced = 0;
+    QObject::connect(rig.coordinator.get(), &CallCoordinator::changed, [&announced] { ++announced; });
+    rig.coordinator->setMergeProtocolVersion(1);
+    EXPECT_EQ(rig.coordinator->mergeProtocolVersion(), 1);
+    EXPECT_EQ(announced, 1);
 }
 
 TEST(CallCoordinatorTests, AWaitingCallIsHeldSwitchedAndEnded)

@@ -19,6 +19,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
@@ -389,6 +390,19 @@ void CreateFamilyView::showEvent(QShowEvent* event)
     m_prefilled = true;
     showRule();
     m_name->setText(lastName());
+}
+
+void CreateFamilyView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // The name field passes its Return on after it has submitted.
+    if (!m_name->hasFocus())
+        submit();
 }
 
 void CreateFamilyView::setSaving(bool saving)

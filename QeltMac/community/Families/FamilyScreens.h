@@ -130,6 +130,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Return that no child took (the description keeps its own for line breaks) creates.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setSaving(bool saving);

@@ -1248,6 +1248,42 @@ TEST_F(FamiliesViewsTest, TheCreateFormChecksTheNameAndWordsTheServersRefusal)
     EXPECT_TRUE(view.isSaving());
 }
 
+// Return creates from anywhere on the create page, as its default button would, but for the
+// description, where it breaks the line; Return in the name field creates once.
+TEST_F(FamiliesViewsTest, ReturnOnTheCreatePageCreatesButBreaksTheDescriptionsLine)
+{
+    account.user = User();
+    account.user->lastName = QStringLiteral("Петрова");
+    CreateFamilyView view(FamiliesPagesPort(community.get()).myFamilies(), account.context(), [](QString) {}, nullptr);
+    view.resize(600, 700);
+    view.show();
+    spin(2);
+    // Refused, so that the page stays and each Return may create again.
+    answer(HTTPMethod::Post, "/families", 403, R"({"message": "нельзя"})");
+    const struct {
+        const char* step;
+        QWidget* target;
+        Qt::KeyboardModifiers modifiers;
+        int requests;
+    } steps[] = {
+        {"the description", view.descriptionField(), Qt::NoModifier, 0},
+        {"the page", &view, Qt::NoModifier, 1},
+        {"the keypad's Enter on the page", &view, Qt::KeypadModifier, 2},
+        {"the page with Shift", &view, Qt::ShiftModifier, 2},
+        {"the name field", view.nameField(), Qt::NoModifier, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.target->setFocus();
+        const Qt::Key key = step.modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        QTest::keyClick(step.target, key, step.modifiers);
+        spin(10);
+        EXPECT_EQ(sentTo("/families", HTTPMethod::Post), step.requests);
+        EXPECT_FALSE(view.isSaving());
+    }
+    EXPECT_EQ(view.descriptionField()->toPlainText(), QStringLiteral("\n"));
+}
+
 // The note names the signed-in user's last name as it is now, also after a change while the
 // form is open; the name field keeps what it was filled with, or what the user typed.
 TEST_F(FamiliesViewsTest, TheCreateFormsNoteFollowsTheUsersLastName)
