@@ -740,7 +740,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(EventWork burst)
                         change.acceptedLocalId = outcome.accepted->id;
                         // Stored with the reply the pending copy quoted.
                         change.message =
-                            std::make_shared<const ChatMessage>(change.message->preservingReply(*outcome.accepted));
+                            std::make_shared<const ChatMessage>(change.message->keepingReply(*outcome.accepted));
                     }
                 }
                 committed.changes = std::move(applied);

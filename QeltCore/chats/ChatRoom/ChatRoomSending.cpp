@@ -82,7 +82,7 @@ void ChatRoomSending::startEdit(const ChatMessage& message)
 
 // --- a text ---
 
-QString ChatRoomSending::makeLocalId(Date now)
+QString ChatRoomSending::newLocalId(Date now)
 {
     return ChatMessage::localIdPrefix + QString::number(now.microsecondsSinceEpoch) + QLatin1Char('_')
         + QString::number(QRandomGenerator::global()->generate());
@@ -118,7 +118,7 @@ bool ChatRoomSending::send(const QString& text)
     const Date now = deps.now();
 
     ChatMessage local;
-    local.id = makeLocalId(now);
+    local.id = newLocalId(now);
     local.chatId = chatId;
     local.senderId = me ? me->id : QString();
     local.text = body;
@@ -499,7 +499,7 @@ ChatMessage ChatRoomSending::makeMediaMessage(std::vector<Attachment> attachment
 {
     const QString& chatId = m_room.config().chatId;
     ChatMessage local;
-    local.id = makeLocalId(m_room.dependencies().now());
+    local.id = newLocalId(m_room.dependencies().now());
     local.chatId = chatId;
     local.senderId = me ? me->id : QString();
     local.text = std::move(text);

@@ -51,7 +51,7 @@ public:
     bool send(const QString& text);
 
     // --- pending messages ---
-    static QString makeLocalId(Date now);
+    static QString newLocalId(Date now);
     // True when a later retry should post the message again.
     QCoro::Task<bool> deliver(ChatMessage message);
     QCoro::Task<void> retryPending(bool manual);

@@ -178,7 +178,7 @@ std::pair<bool, bool> ChatLiveEvents::projectEvent(Database& db, const SocketPro
     ChatPendingRows::storeServerMessage(db, m, copy ? &*copy : nullptr);
     ChatMessageRows::noteLiveWrite(db, chatId, m.id);
     if (changed && !incoming)
-        *changed = std::make_shared<const ChatMessage>(existing.message ? m.preservingReply(*existing.message) : m);
+        *changed = std::make_shared<const ChatMessage>(existing.message ? m.keepingReply(*existing.message) : m);
     return {true, true};
 }
 

@@ -153,7 +153,7 @@ QCoro::Task<bool> ChatPendingRows::reconcile(ChatMessage server, ChatMessage loc
         const std::optional<ChatMessage> stored = rowById(db, local.id);
         if (!stored || !stored->isPending() || stored->chatId != local.chatId || stored->senderId != local.senderId)
             return std::make_pair(false, false);
-        const ChatMessage m = server.preservingReply(*stored);
+        const ChatMessage m = server.keepingReply(*stored);
         const QByteArray encoded = StoredMessageRow::encodedMessage(m);
         db.execute(recordAnswerSQL, local.id, local.chatId, local.senderId, encoded);
         db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), local.id);

@@ -147,7 +147,7 @@ std::optional<ChatMessage> keptFromCopy(const ChatMessage& message, QByteArrayVi
     if (!copy.contains(QByteArrayView(R"("replyToId")")))
         return message;
     if (const auto stored = decodedMessageIfValid(copy.toByteArray()))
-        return message.preservingReply(*stored);
+        return message.keepingReply(*stored);
     return std::nullopt;
 }
 
@@ -177,9 +177,9 @@ ChatMessage keepingStoredReply(Database& db, const ChatMessage& message, const s
     if (!local)
         return message;
     if (const auto stored = storedCopy(db, *local, message.chatId); stored && stored->isLocal())
-        return message.preservingReply(*stored);
+        return message.keepingReply(*stored);
     if (const auto answer = acceptedAnswer(db, *local, message.chatId, message.senderId))
-        return message.preservingReply(*answer);
+        return message.keepingReply(*answer);
     return message;
 }
 

@@ -354,7 +354,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
 {
     checkAlive(c);
     logTiming(ChatStageTiming::Stage::sendHTTP, c.clock, sendStarted, 0);
-    const ChatMessage sent = server.preservingReply(c.message);
+    const ChatMessage sent = server.keepingReply(c.message);
     if (c.store) {
         auto reconciling =
             c.confirm ? c.confirm(sent, c.message, c.databaseGeneration, c.session)

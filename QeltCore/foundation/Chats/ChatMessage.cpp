@@ -126,7 +126,7 @@ ChatMessage::Reactions ChatMessage::parseReactions(const JSONValue* json)
     return reactions;
 }
 
-ChatMessage ChatMessage::preservingReply(const ChatMessage& other) const
+ChatMessage ChatMessage::keepingReply(const ChatMessage& other) const
 {
     if (other.chatId != chatId || other.senderId != senderId || replyToDeleted || !other.replyToId
         || (replyToId && *replyToId != *other.replyToId))

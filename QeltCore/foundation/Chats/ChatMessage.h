@@ -61,7 +61,7 @@ struct ChatMessage {
     static Reactions parseReactions(const JSONValue* json);
 
     // This newer copy with the reply details of an older copy of the same message filled in.
-    ChatMessage preservingReply(const ChatMessage& other) const;
+    ChatMessage keepingReply(const ChatMessage& other) const;
 
     // The database form. Reading requires "id", "chatId", "senderId", "createdAt",
     // "senderName", "attachments", "replyToDeleted", "reactions", "status" and "type", and

@@ -254,7 +254,7 @@ TEST(ChatMessageMake, DropsTheSnapshotOfADeletedReply)
     EXPECT_FALSE(ChatMessage::make(fields).replyAttachment.has_value());
 }
 
-TEST(ChatMessagePreservingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessage)
+TEST(ChatMessageKeepingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessage)
 {
     ChatMessage older = base();
     older.replyToId = QStringLiteral("r1");
@@ -264,7 +264,7 @@ TEST(ChatMessagePreservingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessag
     ChatMessage newer = base();
     newer.text = QStringLiteral("новее");
 
-    const ChatMessage merged = newer.preservingReply(older);
+    const ChatMessage merged = newer.keepingReply(older);
     EXPECT_EQ(merged.text, u"новее");
     EXPECT_EQ(merged.replyToId, u"r1");
     EXPECT_EQ(merged.replyToText, u"Вопрос");
@@ -273,24 +273,24 @@ TEST(ChatMessagePreservingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessag
 
     ChatMessage otherChat = older;
     otherChat.chatId = QStringLiteral("c2");
-    EXPECT_EQ(newer.preservingReply(otherChat), newer);
+    EXPECT_EQ(newer.keepingReply(otherChat), newer);
     ChatMessage otherSender = older;
     otherSender.senderId = QStringLiteral("u9");
-    EXPECT_EQ(newer.preservingReply(otherSender), newer);
+    EXPECT_EQ(newer.keepingReply(otherSender), newer);
 
     ChatMessage answersAnother = newer;
     answersAnother.replyToId = QStringLiteral("r2");
-    EXPECT_EQ(answersAnother.preservingReply(older), answersAnother);
+    EXPECT_EQ(answersAnother.keepingReply(older), answersAnother);
 
     ChatMessage deleted = newer;
     deleted.replyToDeleted = true;
-    EXPECT_EQ(deleted.preservingReply(older), deleted);
+    EXPECT_EQ(deleted.keepingReply(older), deleted);
 
     // Same reply id: only the missing snapshot is filled in, the texts stay.
     ChatMessage sameReply = newer;
     sameReply.replyToId = QStringLiteral("r1");
     sameReply.replyToText = QStringLiteral("новый текст");
-    const ChatMessage filled = sameReply.preservingReply(older);
+    const ChatMessage filled = sameReply.keepingReply(older);
     EXPECT_EQ(filled.replyToText, u"новый текст");
     EXPECT_EQ(filled.replyAttachment, older.replyAttachment);
 
@@ -298,10 +298,10 @@ TEST(ChatMessagePreservingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessag
     // copy deleted and without a snapshot.
     ChatMessage foreignSnapshot = older;
     foreignSnapshot.replyAttachment->chatId = QStringLiteral("c2");
-    EXPECT_FALSE(newer.preservingReply(foreignSnapshot).replyAttachment.has_value());
+    EXPECT_FALSE(newer.keepingReply(foreignSnapshot).replyAttachment.has_value());
     ChatMessage olderDeleted = older;
     olderDeleted.replyToDeleted = true;
-    const ChatMessage fromDeleted = newer.preservingReply(olderDeleted);
+    const ChatMessage fromDeleted = newer.keepingReply(olderDeleted);
     EXPECT_TRUE(fromDeleted.replyToDeleted);
     EXPECT_FALSE(fromDeleted.replyAttachment.has_value());
 
@@ -309,7 +309,7 @@ TEST(ChatMessagePreservingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessag
     // without keeping that quote.
     ChatMessage quoteWithoutId = newer;
     quoteWithoutId.replyAttachment = older.replyAttachment;
-    const ChatMessage deletedQuote = quoteWithoutId.preservingReply(olderDeleted);
+    const ChatMessage deletedQuote = quoteWithoutId.keepingReply(olderDeleted);
     EXPECT_TRUE(deletedQuote.replyToDeleted);
     EXPECT_EQ(deletedQuote.replyToId, u"r1");
     EXPECT_FALSE(deletedQuote.replyAttachment.has_value());

@@ -83,7 +83,7 @@ QFont FilterTile::countFont()
 
 double FilterTile::iconSide() const
 {
-    return KitIcons::boxFor(font().pointSizeF() > 0 ? font().pointSizeF() * 1.3 : 16);
+    return KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
 }
 
 QStringList FilterTile::labelLines(double width) const

@@ -26,6 +26,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     // At least 44, taller only for a label that takes two lines at this width.
     int heightForWidth(int width) const override;
+    // The symbol's side: body text's size in the text scale in force.
+    double iconSide() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,7 +36,6 @@ private:
     QString countText() const;
     // The caption size, bold, not scaled with the text.
     static QFont countFont();
-    double iconSide() const;
     // The label in at most two lines at a tile's width, cut after the second.
     QStringList labelLines(double width) const;
 

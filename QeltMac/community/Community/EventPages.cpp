@@ -457,7 +457,7 @@ CreateEventView::CreateEventView(std::shared_ptr<EventsPort> port, std::shared_p
     auto* dateRow = new InputBox(form);
     dateRow->setMinimumHeight(38);
     auto* dateLine = new QHBoxLayout(dateRow);
-    dateLine->setContentsMargins(10, 4, 10, 4);
+    dateLine->setContentsMargins(10, 0, 10, 0);
     dateLine->setSpacing(10);
     dateLine->addWidget(SymbolMark::atBodySize(QStringLiteral("clock"), colors.textSecondary, 18, dateRow));
     m_start = new QDateTimeEdit(dateRow);

@@ -241,6 +241,8 @@ FamilySettingsView::FamilySettingsView(PortMaker makePort, const QString& family
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(centring);
+    // The spinner stands over the scroll view's middle, not the page's (the header is above it).
+    m_scroll->installEventFilter(this);
 
     auto* frame = new PaneScaffold(navigator, TreeText::settingsTitle(familyName), std::nullopt, nullptr, m_scroll, this);
     auto* layout = new QVBoxLayout(this);
@@ -322,6 +324,8 @@ bool FamilySettingsView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_column && event->type() == QEvent::Resize)
         arrangeButtons();
+    if (watched == m_scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeSpinner();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -354,8 +358,16 @@ void FamilySettingsView::arrangeButtons()
 void FamilySettingsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeSpinner();
+}
+
+void FamilySettingsView::placeSpinner()
+{
+    if (!m_spinner || !m_scroll)
+        return;
     const QSize side = m_spinner->sizeHint().isValid() ? m_spinner->sizeHint() : QSize(24, 24);
-    m_spinner->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+    const QRect area(m_scroll->mapTo(this, QPoint(0, 0)), m_scroll->size());
+    m_spinner->setGeometry(QRect(area.center() - QPoint(side.width() / 2, side.height() / 2), side));
 }
 
 void FamilySettingsView::sliderMoved(int position)

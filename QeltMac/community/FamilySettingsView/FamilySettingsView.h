@@ -65,6 +65,7 @@ protected:
 private:
     void refresh();
     void refreshBusy();
+    void placeSpinner();
     // The two picture buttons side by side, or one under the other when they do not fit.
     void arrangeButtons();
     void sliderMoved(int position);

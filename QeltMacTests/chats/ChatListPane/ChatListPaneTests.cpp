@@ -1441,6 +1441,21 @@ TEST_F(PaneFixture, AFilterTileIsFortyFourHighOrAsHighAsItsLabel)
     }
 }
 
+// A tile's symbol has no font of its own: body text's size in the text scale in force.
+TEST_F(PaneFixture, AFilterTilesSymbolIsBodyTextsSizeAtTheTextScale)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    MacChatFilterPanel panel(context);
+    panel.show();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme.setTextScale(scale);
+        EXPECT_DOUBLE_EQ(panel.tile(ChatFilter::groups)->iconSide(), KitIcons::boxFor(14 * scale));
+    }
+}
+
 TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitlesPlace)
 {
     ChatSummary archived = chat("arch", 9);

@@ -165,6 +165,11 @@ TEST_F(FamilySettingsViewTest, AChipSavesAtOnceAndAFailureRestoresIt)
     view->chips()[2]->click();
     EXPECT_TRUE(view->chips()[2]->isSelected()); // moved before the server answers
     EXPECT_TRUE(view->spinner()->isVisible());
+    // Centred over the scroll view, below the page's header.
+    const QWidget* scroll = view->content()->parentWidget()->parentWidget();
+    const QRect area(scroll->mapTo(view.get(), QPoint(0, 0)), scroll->size());
+    EXPECT_GT(area.top(), 0);
+    EXPECT_LE((view->spinner()->geometry().center() - area.center()).manhattanLength(), 2);
     EXPECT_FALSE(view->content()->isEnabled());
     ASSERT_TRUE(settle([&] { return !view->port().isBusy(); }));
     EXPECT_EQ(stored().visibilityKolen, 2);
