@@ -444,9 +444,13 @@ void LinkDiagramCard::rebuild()
             nodes.push_back({QStringLiteral("cloud"), LinkDiagramTexts::relayServer});
         nodes.push_back({QStringLiteral("person"), leg.name});
         std::vector<LinkGrade> links(nodes.size() - 1, leg.grade);
+        // One element for the reader, all of the block: its diagram's nodes, then its notes.
+        QStringList spoken;
+        for (const DiagramRow::Node& node : nodes)
+            spoken << node.label;
+        spoken << leg.pathText() << leg.numbers() << leg.note;
         DiagramRow* row = addRow(std::move(nodes), std::move(links), i < before.size() ? before[i] : std::vector<LinkGrade>{});
-        row->setAccessibleName(leg.name + QStringLiteral(". ") + leg.pathText() + QStringLiteral(". ") + leg.numbers()
-                               + QStringLiteral(". ") + leg.note);
+        row->setAccessibleName(spoken.join(QStringLiteral(". ")));
         m_voiceRows.push_back(row);
         // The block is one element to a reader, its diagram's: the notes it names are not read again.
         addNote(leg.pathText(), colors.textSecondary, true);

@@ -89,8 +89,14 @@ TEST(LinkDiagramCard, ADirectAndARelayedLegAreTwoBlocksWithOneRuleAndTheNarrowCh
     ASSERT_GE(narrow, 0);
     EXPECT_EQ(notes[narrow - 1], QStringLiteral("Голос идёт ровно")) << "after the last block";
     EXPECT_EQ(notes[narrow + 1], QStringLiteral("Дозвон идёт")) << "before the calling section";
-    EXPECT_TRUE(card.voiceRows()[1]->accessibleName().startsWith(QStringLiteral("Борис. Голос идёт через")))
-        << "each block is read as one element";
+    // Each block is read as one element: its diagram's nodes in their order, then its notes.
+    const VoiceLeg direct = leg(QStringLiteral("Анна"), VoicePath::direct);
+    EXPECT_EQ(card.voiceRows()[0]->accessibleName(),
+              QStringList({LinkDiagramTexts::you, QStringLiteral("Анна"), direct.pathText(), direct.numbers(), direct.note})
+                  .join(QStringLiteral(". ")));
+    EXPECT_TRUE(card.voiceRows()[1]->accessibleName().startsWith(LinkDiagramTexts::you + QStringLiteral(". ")
+                                                                 + LinkDiagramTexts::relayServer
+                                                                 + QStringLiteral(". Борис. Голос идёт через")));
     // ...and its notes are not read a second time; the notes outside the blocks are.
     const VoiceLeg relayed = leg(QStringLiteral("Борис"), VoicePath::relay, LinkGrade::weak);
     const QStringList inBlocks{relayed.pathText(), relayed.numbers(), relayed.note,
