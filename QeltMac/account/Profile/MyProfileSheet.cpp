@@ -193,8 +193,6 @@ ProfileSettingsRow::ProfileSettingsRow(std::function<MyProfileContext()> context
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new ProfileLinkRow(QStringLiteral("person.crop.circle"), SettingsTexts::profile, hint, 20, 10, this);
-    // The settings group's card gives the row its room.
-    m_button->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (!m_presenter)

@@ -11,6 +11,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/SettingsGroup.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -141,19 +142,14 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
     setAccessibleName(title);
     setAccessibleDescription(hint);
     setText(title);
+    // The settings group's card gives the row its room.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
-    auto* mark = new SymbolMark(symbol, colors.primary, symbolFrame, KitIcons::boxFor(17), this);
+    // In the group's body text, so it grows with the text scale; its frame widens only once
+    // the symbol no longer fits it.
+    auto* mark = SymbolMark::atBodySize(symbol, colors.primary, symbolFrame, this);
     mark->setObjectName(QStringLiteral("rowSymbol"));
-    // In the row's font, so it grows with the text scale; its frame widens only once the
-    // symbol no longer fits it.
-    const auto scaleMark = [mark, symbolFrame] {
-        const double glyph = KitIcons::boxFor(17 * ViewTheme::current().textScale());
-        mark->setSize(std::max(symbolFrame, int(std::ceil(glyph))), glyph);
-    };
-    scaleMark();
-    connect(&ViewTheme::current(), &ViewTheme::changed, mark, scaleMark);
     row->addWidget(mark, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -356,8 +352,8 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     header->addWidget(bioBox);
     column->addLayout(header);
 
-    // The sections.
-    auto* sections = new HubSection(ProfileTexts::title, std::nullopt, content);
+    // The sections, in the settings pages' titled card.
+    auto* sections = new SettingsGroup(ProfileTexts::title, content);
     struct Row {
         const char* symbol;
         QString title;
@@ -380,7 +376,7 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     };
     for (const Row& row : rows) {
         if (!m_rows.empty())
-            sections->addRow(new HubDivider(50, sections->card()));
+            sections->addRow(new HubDivider(0, sections->card()));
         auto* button = new ProfileLinkRow(QString::fromLatin1(row.symbol), row.title, row.hint, 22, 12, sections->card());
         connect(button, &QAbstractButton::clicked, this, row.click);
         sections->addRow(button);

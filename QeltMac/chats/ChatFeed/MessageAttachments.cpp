@@ -987,14 +987,14 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             const double captionLine = feedLineHeight(style.caption);
             const double block = std::max<qsizetype>(1, t.lines.size()) * titleLine + contactLineSpacing + captionLine;
             double y = inner.center().y() - block / 2;
-            p.setPen(ink);
+            // On its own plate, not the bubble: the plate's text colour, whatever the bubble's ink.
+            p.setPen(style.colors.text);
             p.setFont(style.headline);
             for (const QString& line : t.lines) {
                 p.drawText(QRectF(left, y, width, titleLine), Qt::AlignLeft | Qt::AlignVCenter, line);
                 y += titleLine;
             }
             y += contactLineSpacing;
-            p.setPen(withOpacity(ink, 0.6));
             p.setFont(style.caption);
             p.drawText(QRectF(left, y, width, captionLine), Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(style.caption).elidedText(t.detail, Qt::ElideRight, width));

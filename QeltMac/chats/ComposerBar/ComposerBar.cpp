@@ -363,7 +363,8 @@ public:
         row->setSpacing(10);
         row->addWidget(new KitSpinner(16, this));
         m_label = new QLabel(text, this);
-        m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::callout));
+        // No font of its own: body text, at the text scale in force.
+        followTextStyle(m_label, KitTextStyle::body);
         row->addWidget(m_label);
         setAccessibleName(text);
         restyle();

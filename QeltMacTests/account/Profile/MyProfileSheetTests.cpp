@@ -124,6 +124,13 @@ TEST(MyProfileSheet, TheRowsOpenTheirScreens)
     sheet.show();
     const std::vector<ProfileLinkRow*>& rows = sheet.root()->rows();
     ASSERT_EQ(rows.size(), 5u);
+    // The settings pages' titled card: "Профиль" over it, the rows inset 14 by the card.
+    auto* group = sheet.root()->findChild<SettingsGroup*>();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(sheet.root()->findChild<HubSection*>(), nullptr);
+    EXPECT_EQ(group->titleLabel()->text(), QStringLiteral("Профиль"));
+    EXPECT_EQ(rows.front()->mapTo(group->card(), QPoint(0, 0)), QPoint(14, 14));
+    EXPECT_EQ(rows.front()->layout()->contentsMargins(), QMargins());
     struct Case {
         std::size_t row;
         QString title;
@@ -495,8 +502,8 @@ TEST_F(MyProfileUploadTest, TheRowsChevronFollowsTheTextScale)
     theme.setTextScale(before);
 }
 
-// A row's leading symbol takes the row's font, so it grows with the text scale too; its
-// frame keeps its width until the symbol outgrows it.
+// A row's leading symbol has no font of its own: the group's body text, so it grows with
+// the text scale too; its frame keeps its width until the symbol outgrows it.
 TEST_F(MyProfileUploadTest, TheRowsSymbolFollowsTheTextScale)
 {
     ViewTheme& theme = ViewTheme::current();
@@ -507,12 +514,13 @@ TEST_F(MyProfileUploadTest, TheRowsSymbolFollowsTheTextScale)
     ASSERT_FALSE(view.rows().empty());
     auto* symbol = view.rows().front()->findChild<SymbolMark*>(QStringLiteral("rowSymbol"));
     ASSERT_TRUE(symbol);
+    const double body = KitFonts::baseSize(KitTextStyle::body);
     theme.setTextScale(1.0);
-    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17));
+    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(body));
     EXPECT_EQ(symbol->width(), 22);
     theme.setTextScale(1.5);
-    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17 * 1.5));
-    EXPECT_EQ(symbol->width(), int(std::ceil(KitIcons::boxFor(17 * 1.5))));
+    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(body * 1.5));
+    EXPECT_EQ(symbol->width(), int(std::ceil(KitIcons::boxFor(body * 1.5))));
 }
 
 // The camera of the avatar's badge is set in the system font: it grows with the text scale.

@@ -14,6 +14,7 @@
 #include "ChatFeed/FeedText.h"
 
 #include <QtGui/QPainter>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -137,6 +138,45 @@ TEST(ContactCardTile, ANameTakesTwoHeadlineLinesBesideTheTealSquareOnItsOwnPlate
     const QRectF darkBox(darkSquare.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     EXPECT_EQ(test::pixelsUnlikeSymbol(darkImage, darkBox, QStringLiteral("person.crop.square.fill"), QColor(64, 200, 224)),
               0);
+}
+
+// The card stands on a plate of its own: its name and phone take the plate's text colour,
+// not the bubble's ink, so an own message's white ink does not vanish on the light plate.
+TEST(ContactCardTile, TheNameAndPhoneTakeThePlatesTextColourNotTheBubblesInk)
+{
+    ScriptedCards source;
+    source.cards.insert(QStringLiteral("/uploads/own.vcf"),
+                        ContactCard110{QStringLiteral("Ольга Петрова"), {QStringLiteral("+7 999 100-00-05")}});
+    for (const FeedStyle& style : {FeedStyle::light(), FeedStyle::dark()}) {
+        SCOPED_TRACE(style.isDark() ? "dark" : "light");
+        const MessageAttachmentsLayout layout({vcard(QStringLiteral("/uploads/own.vcf"))}, {QImage()}, style, 500, {},
+                                              false, {}, &source);
+        const QRectF r = layout.tiles().front().rect;
+        // The texts' column: past the square and its spacing, inside the padding.
+        const QRect texts = QRectF(r.left() + 12 + 36 + 12, r.top() + 12, r.width() - 12 - 36 - 12 - 12,
+                                   r.height() - 24)
+                                .toAlignedRect();
+        const auto painted = [&](const QColor& ink) {
+            QImage image(int(r.width()) + 2, int(r.height()) + 2, QImage::Format_ARGB32_Premultiplied);
+            image.fill(style.colors.background);
+            QPainter p(&image);
+            layout.paint(p, {}, ink, Qt::blue, Qt::blue, style);
+            p.end();
+            return image.copy(texts);
+        };
+        // An own bubble's ink is the colour on primary; the texts stay in the text colour.
+        const QImage own = painted(style.colors.onPrimary);
+        int inText = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) {
+                const QColor c = own.pixelColor(x, y);
+                const QColor t = style.colors.text;
+                if (std::abs(c.red() - t.red()) + std::abs(c.green() - t.green()) + std::abs(c.blue() - t.blue()) < 60)
+                    ++inText;
+            }
+        EXPECT_GT(inText, 20);
+        EXPECT_EQ(own, painted(style.colors.text)) << "the bubble's ink leaves the card's texts alone";
+    }
 }
 
 TEST(ContactCardSheet, ShowsTheCardAndClosesBeforeItHandsTheFileOn)

@@ -724,4 +724,25 @@ TEST(ComposerRoundButton, TheRoundAndSendSymbolsAreSemibold)
     EXPECT_GT(inked(drawn), inked(regular));
 }
 
+// The gallery's "Подготовка выбранных файлов…" gives its text no font: body text, at the
+// text scale in force, also after a change of it.
+TEST(ComposerBar, TheImportsProgressTextIsInBodyText)
+{
+    FakeChatRoom room;
+    Bar b(room);
+    b.bar.setImporting(u"Подготовка выбранных файлов…"_qs);
+    auto* plate = b.bar.findChild<QWidget*>(u"composerImporting"_qs);
+    ASSERT_NE(plate, nullptr);
+    auto* label = plate->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    EXPECT_EQ(label->font(), theme.styleFont(KitTextStyle::body));
+    theme.setTextScale(1.5);
+    const QFont large = label->font();
+    const QFont body = theme.styleFont(KitTextStyle::body);
+    theme.setTextScale(before);
+    EXPECT_EQ(large, body);
+}
+
 } // namespace qelt
