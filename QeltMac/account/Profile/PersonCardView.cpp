@@ -157,8 +157,9 @@ void CardActionButton::paintEvent(QPaintEvent*)
             p.strokePath(capsule, QPen(colors.primary, 1.5));
             ink = colors.text;
         }
-        if (isEnabled() && (isDown() || underMouse()))
-            p.fillPath(capsule, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
+        // Plain buttons: a press adds nothing to the pointer's shade.
+        if (isEnabled() && underMouse())
+            p.fillPath(capsule, withOpacity(colors.text, 0.06));
     }
     if (hasFocus() && !isDown()) {
         QPainterPath ring;

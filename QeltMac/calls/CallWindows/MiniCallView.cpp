@@ -83,6 +83,13 @@ protected:
         QLabel::resizeEvent(event);
         fit();
     }
+    // A new text size cuts the line anew.
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
 
 private:
     void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
@@ -225,6 +232,9 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     m_title = passiveLabel(m_return);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    // The title follows the text scale while the panel shows, not only at the next change of the call.
+    followTextSize(m_title, 14, QFont::DemiBold);
     m_state = passiveLabel(m_return);
     column->addWidget(m_title);
     column->addWidget(m_state);
@@ -244,6 +254,11 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     stack->addLayout(row);
 
     connect(&call, &CallScreenState::objectWillChange, this, &MiniCallView::refresh);
+    // The panel takes the height its texts need at the new scale.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        adjustSize();
+        m_drag->setGeometry(rect());
+    });
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &MiniCallView::refreshState);
     m_tick.start();
@@ -283,10 +298,7 @@ void MiniCallView::refresh()
     m_avatar->setAvatar(avatar);
     if (m_trackView)
         m_trackView->setTrack(peer ? m_call.remoteVideoTrack(*peer) : CallVideoTrack());
-    QFont titleFont = ViewTheme::current().sizeFont(14, QFont::DemiBold);
-    m_title->setFont(titleFont);
     static_cast<LineLabel*>(m_title)->setLine(titleText());
-    m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_mic->setActive(m_call.muted());
     refreshState();
     adjustSize();

@@ -56,7 +56,7 @@ void ReturnStyleRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ViewTheme& theme = ViewTheme::current();
-    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    // A plain button: held down it looks as at rest.
     painter.setFont(theme.styleFont(KitTextStyle::body));
     painter.setPen(theme.colors().text);
     const QRectF inside = QRectF(rect()).adjusted(12, 12, -12, -12);

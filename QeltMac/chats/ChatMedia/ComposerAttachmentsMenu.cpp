@@ -48,12 +48,8 @@ void ComposerAttachmentTile::paintEvent(QPaintEvent*)
     const QRectF plate(QPointF((width() - plateSize.width()) / 2.0, 0), QSizeF(plateSize));
     QPainterPath shape;
     shape.addRoundedRect(plate, plateRadius, plateRadius);
-    QColor fill = colors.card;
-    if (isDown())
-        fill = colors.selection;
-    else if (underMouse())
-        fill = colors.hover;
-    p.fillPath(shape, fill);
+    // A plain button: a press adds nothing to the pointer's fill.
+    p.fillPath(shape, underMouse() ? colors.hover : colors.card);
     // A keyboard user sees where the focus is.
     p.setPen(hasFocus() && m_keyboardFocus ? QPen(colors.primary, 1.5) : QPen(colors.divider, 0.5));
     p.drawPath(shape);

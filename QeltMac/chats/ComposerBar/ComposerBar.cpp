@@ -44,8 +44,21 @@ QString oneLine(QString text)
 class FieldFrame final : public QWidget {
 public:
     using QWidget::QWidget;
+    // Laid over the trailing edge, centred on the field's height, `padding` from its edge:
+    // outside the layout, so that it takes nothing from the field's height.
+    void setTrailing(QWidget* widget, int padding)
+    {
+        m_trailing = widget;
+        m_trailingPadding = padding;
+        placeTrailing();
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        placeTrailing();
+    }
     void paintEvent(QPaintEvent*) override
     {
         const KitColors& colors = ViewTheme::current().colors();
@@ -59,6 +72,16 @@ protected:
         p.setPen(QPen(colors.inputBorder, 0.5));
         p.drawPath(shape);
     }
+
+private:
+    void placeTrailing()
+    {
+        if (m_trailing)
+            m_trailing->move(width() - m_trailingPadding - m_trailing->width(), (height() - m_trailing->height()) / 2);
+    }
+
+    QWidget* m_trailing = nullptr;
+    int m_trailingPadding = 0;
 };
 
 // The strip's symbol and its 3 x 34 accent bar.
@@ -273,7 +296,8 @@ void ComposerBar::buildInputRow()
     m_field = new FieldFrame(inputRow);
     m_field->setObjectName(QStringLiteral("composerField"));
     auto* fieldLayout = new QHBoxLayout(m_field);
-    fieldLayout->setContentsMargins(10, 8, 10, 8);
+    // The text stops 32 short of the trailing padding: room for the emoji button laid over it.
+    fieldLayout->setContentsMargins(10, 8, 10 + 32, 8);
     fieldLayout->setSpacing(0);
     m_text = new ComposerTextView(m_field);
     m_text->setPlaceholder(placeholderText);
@@ -291,10 +315,8 @@ void ComposerBar::buildInputRow()
         if (m_links.openEmoji)
             m_links.openEmoji();
     }, m_field);
-    // No taller than one line of text, so that the field keeps its height.
-    m_emoji->setFixedSize(26, 20);
-    // Centred on the field's height, also when the text grows to several lines.
-    fieldLayout->addWidget(m_emoji, 0, Qt::AlignVCenter);
+    // Made after the text view: Tab goes from the text to it, then on to the camera.
+    static_cast<FieldFrame*>(m_field)->setTrailing(m_emoji, 6);
     row->addWidget(m_field, 1, Qt::AlignBottom);
 
     m_camera = new ComposerRoundButton(ComposerRoundButton::Look::round, QSize(34, 34), 15, inputRow);

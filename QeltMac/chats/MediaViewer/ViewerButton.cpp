@@ -78,7 +78,7 @@ void ViewerButton::paintEvent(QPaintEvent*)
     }
     const qreal side = symbolBox();
     const QRectF icon(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-    KitIcons::paint(painter, m_symbol, icon, isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white),
+    KitIcons::paint(painter, m_symbol, icon, m_dimsWhenPressed && isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white),
                     m_weight);
 }
 

@@ -22,6 +22,8 @@ public:
     void setDiscColor(const QColor& color);
     // Draws nothing while disabled: a step that is not there is not shown.
     void setVanishesWhenDisabled(bool vanishes);
+    // Borderless, the symbol dims while held down; plain (the default), a press changes nothing.
+    void setDimsWhenPressed(bool dims) { m_dimsWhenPressed = dims; }
     KitIcons::Weight weight() const { return m_weight; }
     void setWeight(KitIcons::Weight weight);
     // The symbol set in the system font at its size grows with the text scale, in the same
@@ -40,6 +42,7 @@ private:
     bool m_disc;
     std::optional<QColor> m_discColor;
     bool m_vanishesWhenDisabled = false;
+    bool m_dimsWhenPressed = false;
     bool m_followsTextScale = false;
     KitIcons::Weight m_weight = KitIcons::Weight::regular;
 };

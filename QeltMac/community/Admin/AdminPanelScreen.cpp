@@ -362,9 +362,7 @@ void AdminHeritageButton::paintEvent(QPaintEvent*)
     const QRectF box(rect());
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
     p.fillPath(capsule, colors.primary);
-    // A plain button: pressed it darkens, the pointer over it changes nothing.
-    if (isEnabled() && isDown())
-        p.fillPath(capsule, withOpacity(colors.text, 0.16));
+    // A plain button: neither a press nor the pointer over it changes its look.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(colors.onPrimary, 1.5));
         p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), box.height() / 2 - 2.5, box.height() / 2 - 2.5);

@@ -263,8 +263,7 @@ void WideButton::paintEvent(QPaintEvent*)
     const KitColors& colors = ViewTheme::current().colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.7);
+    // A plain button: held down it looks as at rest.
     const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
     if (m_filled) {
         painter.setPen(Qt::NoPen);

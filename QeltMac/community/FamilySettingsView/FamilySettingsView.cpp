@@ -90,7 +90,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ViewTheme& theme = ViewTheme::current();
-        painter.setOpacity(!isEnabled() ? 0.5 : isDown() ? 0.75 : 1.0);
+        // A plain button: held down it looks as at rest; only a disabled one is faded.
+        painter.setOpacity(isEnabled() ? 1.0 : 0.5);
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.fillPath(capsule, theme.colors().primary);
@@ -138,7 +139,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setOpacity(!isEnabled() ? 0.5 : isDown() ? 0.6 : 1.0);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.5);
         painter.setFont(font());
         painter.setPen(ViewTheme::current().colors().text);
         painter.drawText(rect(), Qt::AlignCenter,

@@ -56,8 +56,7 @@ protected:
         const KitColors& colors = ViewTheme::current().colors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (isDown())
-            painter.setOpacity(0.6);
+        // A plain button: held down it looks as at rest.
         if (!isEnabled())
             painter.setOpacity(0.4);
         if (hasFocus()) {
@@ -105,8 +104,6 @@ protected:
         const KitColors& colors = ViewTheme::current().colors();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (isDown())
-            painter.setOpacity(0.6);
         if (hasFocus()) {
             painter.setPen(QPen(colors.primary, 1.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);

@@ -285,6 +285,9 @@ StatusViewerView::StatusViewerView(StatusViewerModel& model, StatusViewerActions
         arrow->setVanishesWhenDisabled(true);
         arrow->setWeight(KitIcons::Weight::bold);
     }
+    // Borderless buttons, unlike the media viewer's plain ones: held down, the symbol dims.
+    for (ViewerButton* button : {m_pause, m_sound, m_more, m_close, m_previous, m_next})
+        button->setDimsWhenPressed(true);
 
     connect(m_author, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<StatusItem> item = m_model.currentItem(); item && m_actions.openAuthor)

@@ -80,8 +80,6 @@ void KinRelationChip::paintEvent(QPaintEvent*)
     const ViewTheme& theme = ViewTheme::current();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.7);
     const bool selected = isChecked();
     const QColor color = tint();
     const double line = selected ? 1.6 : 1.0;
@@ -161,9 +159,7 @@ void KinMatchRow::paintEvent(QPaintEvent*)
     const KitColors& colors = theme.colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
-        painter.setOpacity(0.7);
-    // A plain row: no fill under the pointer; the keys' row is outlined in the accent.
+    // A plain row: no fill under the pointer nor when held down; the keys' row is outlined in the accent.
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(painter, QRectF(rect()).adjusted(0, 1, 0, -1), 8);
     const bool picked = isChecked();

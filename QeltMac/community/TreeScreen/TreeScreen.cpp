@@ -53,7 +53,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isDown() ? colors.primary.darker(115) : colors.primary);
+        // A plain button: held down it looks as at rest.
+        painter.setBrush(colors.primary);
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         const double icon = iconSide();
         // The symbol wears the label's semibold, as the text does.

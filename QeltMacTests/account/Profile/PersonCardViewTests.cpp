@@ -584,3 +584,17 @@ TEST_F(PersonCardViewTest, TheDetailSymbolIsFixedOnThePersonCardAndFollowsTheTex
     }
     theme.setTextScale(before);
 }
+
+// The card's buttons are plain: held down, each looks as it does at rest, filled, outlined or bare.
+TEST(CardActionButton, APressedButtonLooksAsItDoesAtRest)
+{
+    using Face = CardActionButton::Face;
+    for (const Face face : {Face::filled, Face::outlined, Face::bare}) {
+        SCOPED_TRACE(int(face));
+        CardActionButton button(QStringLiteral("Написать"), QStringLiteral("bubble.left"), face);
+        button.resize(button.sizeHint());
+        const QImage rest = button.grab().toImage();
+        button.setDown(true);
+        EXPECT_EQ(button.grab().toImage(), rest);
+    }
+}

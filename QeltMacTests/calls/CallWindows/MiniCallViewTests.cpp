@@ -18,6 +18,7 @@
 #include <QtGui/QFontInfo>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtTest/QTest>
 
@@ -485,4 +486,30 @@ TEST(MiniCallView, TheAvatarIsTheCallsPictureElseTheInitialsOfItsTitle)
         EXPECT_TRUE(rig.view->avatar()->showsPicture());
     }
     KitImageSource::setCurrent(previous);
+}
+
+// A change of the text scale while the panel shows reaches the title at once: its size
+// follows, and the long line is cut anew for the new size.
+TEST(MiniCallView, TheTitleFollowsTheTextScaleWhileShown)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    theme.setTextScale(1.0);
+    const QString full = QStringLiteral("Бабушка Мария Ивановна Кузнецова-Петрова из Рязани");
+    MiniRig rig(full);
+    rig.view->show();
+    QLabel* title = nullptr;
+    for (QLabel* label : rig.view->findChildren<QLabel*>())
+        if (label->toolTip() == full)
+            title = label;
+    ASSERT_TRUE(title);
+    const double plain = title->font().pointSizeF();
+    const QString cutPlain = title->text();
+    theme.setTextScale(1.5);
+    QApplication::processEvents();
+    EXPECT_NEAR(title->font().pointSizeF(), plain * 1.5, 0.01);
+    EXPECT_EQ(title->text(), title->fontMetrics().elidedText(full, Qt::ElideRight, title->width()));
+    EXPECT_NE(title->text(), cutPlain);
+    EXPECT_GE(rig.view->height(), rig.view->sizeHint().height());
 }

@@ -258,3 +258,17 @@ TEST(CallsSettingsPage, WritesTheDevicesCallSettingsAndOpensTheRecordsOnItsNavig
     records->closeButton()->click();
     EXPECT_EQ(navigator.stack().size(), 1u);
 }
+
+// A plain button: a style row held down looks as it does at rest, chosen or not.
+TEST(CallsSettingsPage, APressedStyleRowLooksAsItDoesAtRest)
+{
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen);
+        ReturnStyleRow row(CallReturnStyle::banner);
+        row.resize(300, 44);
+        row.setChecked(chosen);
+        const QImage rest = row.grab().toImage();
+        row.setDown(true);
+        EXPECT_EQ(row.grab().toImage(), rest);
+    }
+}

@@ -96,3 +96,18 @@ TEST(ComposerAttachmentsMenu, TheSymbolFollowsTheTextScale)
     EXPECT_GT(usual, 12);
     EXPECT_GE(large, usual * 4 / 3);
 }
+
+// A plain button: a tile held down looks as it does at rest, and as it does under the pointer.
+TEST(ComposerAttachmentsMenu, APressedTileAddsNothingToItsLook)
+{
+    ComposerAttachmentTile tile(QStringLiteral("doc.fill"), SystemColor::blue, ComposerAttachmentsMenu::fileText);
+    tile.resize(tile.sizeHint());
+    for (const bool under : {false, true}) {
+        SCOPED_TRACE(under);
+        tile.setAttribute(Qt::WA_UnderMouse, under);
+        tile.setDown(false);
+        const QImage rest = tile.grab().toImage();
+        tile.setDown(true);
+        EXPECT_EQ(tile.grab().toImage(), rest);
+    }
+}

@@ -499,6 +499,8 @@ TEST(ComposerBar, TheEmojiButtonsRingFitsTheButtonInsideTheField)
     }
 }
 
+// The emoji button, 30 x 30, lies over the field's trailing edge 6 in from it, centred on
+// its height; the text stops 10 + 32 short of that edge, so none of it runs under the button.
 TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
 {
     FakeChatRoom room;
@@ -510,7 +512,14 @@ TEST(ComposerBar, TheEmojiButtonStaysCentredOnTheFieldAsTheTextGrows)
         b.state.setText(text);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
+        EXPECT_EQ(emoji->size(), QSize(30, 30));
+        EXPECT_EQ(field->width() - (emoji->geometry().right() + 1), 6);
         EXPECT_NEAR(emoji->geometry().center().y(), field->rect().center().y(), 1);
+        const QRect typed = b.bar.textView()->geometry();
+        EXPECT_EQ(typed.left(), 10);
+        EXPECT_EQ(field->width() - (typed.right() + 1), 42);
+        EXPECT_EQ(typed.top(), 8);
+        EXPECT_EQ(field->height() - (typed.bottom() + 1), 8);
     }
     EXPECT_GT(field->height(), 60) << "four lines make the field taller";
 }

@@ -219,5 +219,18 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
     EXPECT_FALSE(mentions->active());
 }
 
+// A plain button: a chip held down looks as it does at rest, with a login or without one.
+TEST(ComposerMentions, APressedChipLooksAsItDoesAtRest)
+{
+    for (const QString& login : {QStringLiteral("ivan"), QString()}) {
+        SCOPED_TRACE(login.toStdString());
+        ComposerMentionChip chip(QStringLiteral("Иван Петров"), login);
+        chip.resize(chip.sizeHint());
+        const QImage rest = chip.grab().toImage();
+        chip.setDown(true);
+        EXPECT_EQ(chip.grab().toImage(), rest);
+    }
+}
+
 } // namespace
 } // namespace qelt

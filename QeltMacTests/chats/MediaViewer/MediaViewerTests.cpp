@@ -284,6 +284,23 @@ TEST(ViewerButton, ThePointerOverAButtonChangesNothing)
     }
 }
 
+// The media viewer's buttons are plain: held down they look as at rest. The status viewer's
+// are borderless: there the symbol dims while held down.
+TEST(ViewerButton, OnlyABorderlessButtonDimsWhilePressed)
+{
+    for (const bool disc : {true, false})
+        for (const bool borderless : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(disc ? "disc" : "bare", borderless ? "borderless" : "plain")
+                             .toStdString());
+            ViewerButton button(QStringLiteral("xmark"), QStringLiteral("Помощь"), 15, disc);
+            button.setDimsWhenPressed(borderless);
+            button.resize(button.sizeHint());
+            const QImage rest = button.grab().toImage();
+            button.setDown(true);
+            EXPECT_EQ(button.grab().toImage() == rest, !borderless);
+        }
+}
+
 TEST(MediaViewerWindow, IsCentredAtMostOfTheScreen)
 {
     EXPECT_EQ(MediaViewerWindow::geometryFor(QRect(0, 0, 1920, 1080)), QRect(134, 54, 1651, 972));

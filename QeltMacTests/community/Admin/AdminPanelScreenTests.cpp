@@ -704,4 +704,15 @@ TEST_F(AdminPanelScreenTest, TheSectionTitlesReadAsHeadings)
     }
 }
 
+// A plain button: held down, the upload button looks as it does at rest.
+TEST(AdminHeritageButtonTest, APressedUploadButtonLooksAsItDoesAtRest)
+{
+    AdminHeritageButton button;
+    button.setText(QStringLiteral("Загрузить фото"));
+    button.resize(button.sizeHint());
+    const QImage rest = button.grab().toImage();
+    button.setDown(true);
+    EXPECT_EQ(button.grab().toImage(), rest);
+}
+
 } // namespace qelt

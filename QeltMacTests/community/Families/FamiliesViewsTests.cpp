@@ -1958,5 +1958,18 @@ TEST(MembershipRowTest, ALongMemberCountStaysOnOneLineCutWithAnEllipsis)
     EXPECT_LT(narrow.size(), full.size());
 }
 
+// A plain button: held down, a wide button looks as it does at rest, filled or not.
+TEST(WideButtonTest, APressedWideButtonLooksAsItDoesAtRest)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        WideButton wide(QStringLiteral("Найти"), QStringLiteral("magnifyingglass"), filled, {});
+        wide.resize(wide.sizeHint());
+        const QImage rest = wide.grab().toImage();
+        wide.setDown(true);
+        EXPECT_EQ(wide.grab().toImage(), rest);
+    }
+}
+
 } // namespace
 } // namespace qelt::test

@@ -418,3 +418,21 @@ TEST_F(FamilySettingsViewTest, ThePreviewIsSkippedAndThePickSymbolFollowsTheText
     }
     theme.setTextScale(before);
 }
+
+// Plain buttons: held down they look as at rest; only a disabled one is faded.
+TEST_F(FamilySettingsViewTest, ThePictureButtonsHaveNoPressLookOfTheirOwn)
+{
+    runTask(kin.saveFamilyPrefs({2, QStringLiteral("https://media.example/birches.jpg"), 0.5}, QStringLiteral("petrovy")));
+    auto view = makeView();
+    for (QAbstractButton* button : {view->pickButton(), view->defaultButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(settle([&] { return button->isVisible(); }));
+        const QImage rest = button->grab().toImage();
+        button->setDown(true);
+        EXPECT_EQ(button->grab().toImage(), rest);
+        button->setDown(false);
+        button->setEnabled(false);
+        EXPECT_NE(button->grab().toImage(), rest);
+        button->setEnabled(true);
+    }
+}

@@ -521,3 +521,29 @@ TEST_F(RelativesTreeViewTest, TheSectionsColumnHoldsItsSideInsetsWithinItsGreate
     // Centred in the width there is.
     EXPECT_NEAR(column->geometry().center().x(), holder->width() / 2.0, 1.5);
 }
+
+// Plain buttons: an add button and a crumb held down look as they do at rest.
+TEST_F(RelativesTreeViewTest, APressedAddButtonOrCrumbLooksAsItDoesAtRest)
+{
+    RelativesTreeView* page = openStack();
+    page->cards()[1]->openArea()->click(); // the father
+    QTest::qWait(1);
+    page = top();
+    ASSERT_TRUE(page);
+    page->resize(600, 900);
+    page->show();
+    ASSERT_GE(page->breadcrumbButtons().size(), 2u);
+    const std::vector<std::pair<const char*, QAbstractButton*>> buttons = {
+        {"add button", page->button(QStringLiteral("Добавить сына/дочь"))},
+        {"crumb", page->breadcrumbButtons()[0]},
+    };
+    for (const auto& [name, button] : buttons) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled());
+        const QImage rest = button->grab().toImage();
+        button->setDown(true);
+        EXPECT_EQ(button->grab().toImage(), rest);
+        button->setDown(false);
+    }
+}

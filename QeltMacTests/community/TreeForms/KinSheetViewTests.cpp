@@ -17,6 +17,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -399,4 +400,31 @@ TEST_F(KinSheetViewTest, AMatchRowsSymbolTakesTheThemesColoursAndThePointerLeave
             EXPECT_TRUE(row.grab().toImage() == plain) << "the row under the pointer paints otherwise";
         }
     theme.setColors(before);
+}
+
+// The sheet's plain buttons: held down, each looks as it does at rest, chosen or not.
+TEST_F(KinSheetViewTest, APressedChipOrRowLooksAsItDoesAtRest)
+{
+    KinUserMatch match;
+    match.id = QStringLiteral("m");
+    match.firstName = QStringLiteral("Иван");
+    match.login = QStringLiteral("ivan");
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QAbstractButton>()>>> buttons = {
+        {"relation chip", [] { return std::make_unique<KinRelationChip>(KinRelation::father); }},
+        {"match row", [&] { return std::make_unique<KinMatchRow>(match); }},
+        {"birth chip", [] { return std::make_unique<BirthPickChip>(QStringLiteral("Дата")); }},
+    };
+    for (const auto& [name, make] : buttons)
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(name, chosen ? "chosen" : "not chosen").toStdString());
+            const std::unique_ptr<QAbstractButton> button = make();
+            button->setCheckable(true);
+            button->setChecked(chosen);
+            button->resize(std::max(200, button->sizeHint().width()), button->sizeHint().height());
+            button->show();
+            QApplication::processEvents();
+            const QImage rest = button->grab().toImage();
+            button->setDown(true);
+            EXPECT_EQ(button->grab().toImage(), rest);
+        }
 }

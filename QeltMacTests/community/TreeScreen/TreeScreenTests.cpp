@@ -440,3 +440,24 @@ TEST_F(TreeViewTest, TheScreenSwitchesTabsAndSheetsAnswerOnlyForTheirItem)
     EXPECT_FALSE(screen.sheetItem());
     test::expectReadable(&screen);
 }
+
+// A plain button: the add button held down looks as it does at rest.
+TEST_F(TreeViewTest, APressedAddButtonLooksAsItDoesAtRest)
+{
+    TreeScreenLinks links;
+    links.makeFormal = [this] { return formal(); };
+    links.signedIn = [] { return true; };
+    TreeScreen screen(QStringLiteral("fam"), QStringLiteral("Ивановы"), source, nullptr, links);
+    screen.resize(900, 700);
+    screen.show();
+    screen.setLiving(false);
+    spin();
+    QAbstractButton* add = nullptr;
+    for (QAbstractButton* button : screen.findChildren<QAbstractButton*>())
+        if (button->text() == TreeText::addPerson)
+            add = button;
+    ASSERT_TRUE(add);
+    const QImage rest = add->grab().toImage();
+    add->setDown(true);
+    EXPECT_EQ(add->grab().toImage(), rest);
+}
