@@ -144,16 +144,10 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(spacing);
-    auto* mark = new SymbolMark(symbol, colors.primary, symbolFrame, KitIcons::boxFor(17), this);
+    // No font of its own: body text's size, growing with the text scale; its frame widens
+    // only once the symbol no longer fits it.
+    auto* mark = SymbolMark::atBodySize(symbol, colors.primary, symbolFrame, this);
     mark->setObjectName(QStringLiteral("rowSymbol"));
-    // In the row's font, so it grows with the text scale; its frame widens only once the
-    // symbol no longer fits it.
-    const auto scaleMark = [mark, symbolFrame] {
-        const double glyph = KitIcons::boxFor(17 * ViewTheme::current().textScale());
-        mark->setSize(std::max(symbolFrame, int(std::ceil(glyph))), glyph);
-    };
-    scaleMark();
-    connect(&ViewTheme::current(), &ViewTheme::changed, mark, scaleMark);
     row->addWidget(mark, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);

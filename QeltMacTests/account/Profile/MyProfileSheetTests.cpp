@@ -507,12 +507,14 @@ TEST_F(MyProfileUploadTest, TheRowsSymbolFollowsTheTextScale)
     ASSERT_FALSE(view.rows().empty());
     auto* symbol = view.rows().front()->findChild<SymbolMark*>(QStringLiteral("rowSymbol"));
     ASSERT_TRUE(symbol);
+    // No font of its own: body text's size.
+    const double body = KitFonts::baseSize(KitTextStyle::body);
     theme.setTextScale(1.0);
-    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17));
+    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(body));
     EXPECT_EQ(symbol->width(), 22);
     theme.setTextScale(1.5);
-    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(17 * 1.5));
-    EXPECT_EQ(symbol->width(), int(std::ceil(KitIcons::boxFor(17 * 1.5))));
+    EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(body * 1.5));
+    EXPECT_EQ(symbol->width(), int(std::ceil(KitIcons::boxFor(body * 1.5))));
 }
 
 // The camera of the avatar's badge is set in the system font: it grows with the text scale.
