@@ -61,6 +61,8 @@ std::optional<ContactCard110> ContactCard110::parse(const QByteArray& bytes)
         if (fn) {
             formatted = VCardReader::unescaped(*value);
         } else if (n) {
+            // Split at the unescaped ";" only: an escaped one belongs to the name (a double
+            // family name), and splitting there would take its second half for the given name.
             const QStringList parts = VCardReader::components(*value);
             QStringList words;
             // Given name, then family name.

@@ -52,6 +52,9 @@ TEST(ContactCard110VCard, ReadsNamesAndPhonesByTheRules)
         {"BEGIN:VCARD\nN:Петрова;Анна;;;\nEND:VCARD", named(u"Анна Петрова"_qs)},
         {"BEGIN:VCARD\nN:;Анна;;;\nEND:VCARD", named(u"Анна"_qs)},
         {"BEGIN:VCARD\nN:Петрова\nEND:VCARD", named(u"Петрова"_qs)},
+        // An escaped ";" belongs to its part: a double family name stays whole, the given name
+        // stays the given name.
+        {"BEGIN:VCARD\nN:Петрова\\;Смирнова;Анна;;;\nEND:VCARD", named(u"Анна Петрова;Смирнова"_qs)},
         // FN wins over N; a later FN over an earlier one.
         {"BEGIN:VCARD\nN:Петрова;Анна\nFN:Аня\nFN:Анна П.\nEND:VCARD", named(u"Анна П."_qs)},
         // An escaped line break reads as a space, other escapes as their character.

@@ -531,8 +531,11 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     bannerRow->addWidget(check);
     bannerRow->addWidget(kitLabel(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
     bannerRow->addStretch(1);
-    auto* close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 13, std::nullopt,
+    // Nor does the close symbol: body text's size, growing with the text.
+    auto* close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"),
+                                 KitFonts::baseSize(KitTextStyle::body), std::nullopt,
                                  [this] { m_auth.dismissEndNotice(); }, m_banner);
+    close->setFollowsTextScale(true);
     close->setObjectName(QStringLiteral("closeBanner"));
     bannerRow->addWidget(close);
     // The ground and the close symbol in the colours of the theme in force, a new theme's too.

@@ -146,8 +146,8 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
-    // In the group's body text, so it grows with the text scale; its frame widens only once
-    // the symbol no longer fits it.
+    // No font of its own: body text's size, growing with the text scale; its frame widens
+    // only once the symbol no longer fits it.
     auto* mark = SymbolMark::atBodySize(symbol, colors.primary, symbolFrame, this);
     mark->setObjectName(QStringLiteral("rowSymbol"));
     row->addWidget(mark, 0, Qt::AlignVCenter);

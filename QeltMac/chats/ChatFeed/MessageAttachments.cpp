@@ -601,10 +601,8 @@ std::vector<QRectF> MessageAttachmentsLayout::ringRects() const
 
 QFont MessageAttachmentsLayout::albumBadgeFont(const FeedStyle& style)
 {
-    QFont f = style.bodyMedium;
-    f.setPointSizeF(badgePointSize * style.textScale);
-    f.setWeight(QFont::Bold);
-    return f;
+    // 22 design points, as every kit font is sized; a Qt point is a third larger.
+    return KitFonts::font(badgePointSize * style.textScale, QFont::Bold);
 }
 
 std::vector<QRectF> MessageAttachmentsLayout::spinnerRects() const

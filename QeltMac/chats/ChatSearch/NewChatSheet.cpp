@@ -248,8 +248,11 @@ void NewChatSheet::rebuildChips()
         followTextStyle(name, KitTextStyle::callout);
         row->addWidget(name);
         const QString id = person.id;
-        auto* remove = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Удалить"), 12, std::nullopt,
+        // The symbol has no font of its own: body text's size, growing with the text.
+        auto* remove = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Удалить"),
+                                      KitFonts::baseSize(KitTextStyle::body), std::nullopt,
                                       [this, id] { m_store.remove(id); }, chip);
+        remove->setFollowsTextScale(true);
         remove->setObjectName(QStringLiteral("removeChip"));
         row->addWidget(remove);
         m_chips->addWidget(chip);

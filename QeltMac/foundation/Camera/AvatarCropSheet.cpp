@@ -38,14 +38,14 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, std::optional<QFont
     return label;
 }
 
-// A symbol of the zoom row in textSecondary, as large as a system symbol of the body's 13
+// A symbol of the zoom row in textSecondary. It has no font of its own: body text's size
 // at the text scale.
 QLabel* zoomSymbol(const QString& symbol, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(symbol);
     const auto draw = [label, symbol] {
-        const double side = KitIcons::boxFor(13 * ViewTheme::current().textScale());
+        const double side = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body) * ViewTheme::current().textScale());
         const qreal ratio = label->parentWidget() ? label->parentWidget()->devicePixelRatioF() : 1.0;
         QPixmap mark(QSizeF(side, side).toSize() * ratio);
         mark.setDevicePixelRatio(ratio);

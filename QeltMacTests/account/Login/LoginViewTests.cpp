@@ -1,6 +1,7 @@
 #include "Login/LoginView.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
+#include "ViewKit/IconButton.h"
 #include "Login/QRCodeLibrary.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
@@ -333,9 +334,14 @@ TEST_F(LoginViewTest, TheDeletedAccountBannersSymbolFollowsTheTextScale)
     // No font of its own: body text's size.
     const double plain = check->glyphSide();
     EXPECT_DOUBLE_EQ(plain, KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body)));
+    // The close symbol has none either.
+    const auto* close = view->deletedBanner()->findChild<IconButton*>(QStringLiteral("closeBanner"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_DOUBLE_EQ(close->symbolBox(), plain);
     theme.setTextScale(1.5);
     EXPECT_DOUBLE_EQ(check->glyphSide(), plain * 1.5);
     EXPECT_GE(check->height(), int(plain * 1.5));
+    EXPECT_DOUBLE_EQ(close->symbolBox(), plain * 1.5);
     theme.setTextScale(before);
 }
 

@@ -514,6 +514,7 @@ TEST_F(MyProfileUploadTest, TheRowsSymbolFollowsTheTextScale)
     ASSERT_FALSE(view.rows().empty());
     auto* symbol = view.rows().front()->findChild<SymbolMark*>(QStringLiteral("rowSymbol"));
     ASSERT_TRUE(symbol);
+    // No font of its own: body text's size.
     const double body = KitFonts::baseSize(KitTextStyle::body);
     theme.setTextScale(1.0);
     EXPECT_DOUBLE_EQ(symbol->glyphSide(), KitIcons::boxFor(body));

@@ -636,9 +636,10 @@ TEST(MessageAttachmentsLayout, TheAlbumCountFollowsTheTextScale)
     theme.setTextScale(1.5);
     const FeedStyle grown = FeedStyle::from(theme);
     theme.setTextScale(before);
-    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(base).pointSizeF(), 22);
+    // Sized as the kit's fonts are: 22 design points, not 22 of Qt's larger points.
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(base).pointSizeF(), KitFonts::font(22, QFont::Bold).pointSizeF());
     EXPECT_EQ(MessageAttachmentsLayout::albumBadgeFont(base).weight(), QFont::Bold);
-    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(grown).pointSizeF(), 33);
+    EXPECT_DOUBLE_EQ(MessageAttachmentsLayout::albumBadgeFont(grown).pointSizeF(), KitFonts::font(33, QFont::Bold).pointSizeF());
 }
 
 TEST(MessageAttachmentsLayout, AnAlbumRoundsOnlyTheOuterCornersOfItsGrid)

@@ -120,6 +120,26 @@ TEST_F(NewChatSheetTest, TheSelectionMarkIsAnEighteenPointSymbolWhateverTheTextS
     EXPECT_LT(drawn.meanDiff, 1.0);
 }
 
+// A chosen person's remove symbol has no font of its own: body text's size, at the text scale.
+TEST_F(NewChatSheetTest, AChipsRemoveSymbolIsAtBodySize)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.0);
+    NewChatSheet sheet(store, done, [] {});
+    sheet.show();
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return personRow(*sheet.peopleList(), u"u2"_qs).isValid(); }));
+    clickPerson(*sheet.peopleList(), u"u2"_qs);
+    auto* remove = sheet.findChild<IconButton*>(u"removeChip"_qs);
+    ASSERT_NE(remove, nullptr);
+    const double body = KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body));
+    EXPECT_DOUBLE_EQ(remove->symbolBox(), body);
+    theme.setTextScale(1.5);
+    EXPECT_DOUBLE_EQ(remove->symbolBox(), body * 1.5);
+    theme.setTextScale(before);
+}
+
 // The search sheets' chips keep the colours of the theme in force when it switches while a
 // sheet is open: a chosen person's chip and its remove mark, the category chips' texts.
 TEST_F(NewChatSheetTest, TheChipsTakeTheColoursOfASwitchedTheme)

@@ -166,6 +166,8 @@ TEST_F(AvatarSheet, TheZoomSymbolsFollowTheTextScale)
     theme.setTextScale(before);
     EXPECT_NEAR(large.width(), usual.width() * 1.5, 1.0);
     EXPECT_GT(usual.width(), 10);
+    // Body text's size: the symbol has no font of its own.
+    EXPECT_NEAR(usual.width(), KitIcons::boxFor(KitFonts::baseSize(KitTextStyle::body)), 0.6);
 }
 
 // The sheet left open while the theme switches takes the new theme's background, texts and
