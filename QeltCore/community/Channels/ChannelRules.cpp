@@ -61,4 +61,24 @@ QString ChannelRules::error(const std::exception_ptr& failure)
     return networkText;
 }
 
+QCoro::Task<void> WeatherScreenRefresh::run(bool enabled, Sleep sleep, Refresh refresh, CancelToken cancel)
+{
+    if (!enabled || cancel.isCancelled())
+        co_return;
+    for (;;) {
+        try {
+            auto sleeping = sleep(intervalNanoseconds);
+            co_await std::move(sleeping);
+        } catch (...) {
+            co_return;
+        }
+        if (cancel.isCancelled())
+            co_return;
+        auto refreshing = refresh();
+        co_await std::move(refreshing);
+        if (cancel.isCancelled())
+            co_return;
+    }
+}
+
 } // namespace qelt

@@ -3,12 +3,15 @@
 // before creating a channel and publishing a post and the text of a failed channel
 // request; the actions a channel row offers in the chat list are ChannelSwipeRules.h.
 
+#include "Api/CancelToken.h"
 #include "Feed/VamoChannel.h"
 #include "Values/EnumCases.h"
 
 #include <QtCore/QString>
+#include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace qelt {
@@ -44,9 +47,16 @@ struct ChannelWeatherRules {
     ChannelWeatherRules() = delete;
 };
 
-// A weather screen refreshes its forecast this long after the last refresh ended.
+// The timed refresh of a weather screen: each refresh comes one interval after the last
+// one ended, so two never overlap.
 struct WeatherScreenRefresh {
     static constexpr quint64 intervalNanoseconds = 900000000000;
+    using Sleep = std::function<QCoro::Task<void>(quint64 nanoseconds)>;
+    using Refresh = std::function<QCoro::Task<void>()>;
+    // Sleeps an interval, then refreshes, and again, until `cancel` is cancelled (seen
+    // before the first sleep, after each sleep and after each refresh, which is let
+    // finish). A sleep that throws ends the loop quietly; not enabled, nothing runs.
+    static QCoro::Task<void> run(bool enabled, Sleep sleep, Refresh refresh, CancelToken cancel);
     WeatherScreenRefresh() = delete;
 };
 

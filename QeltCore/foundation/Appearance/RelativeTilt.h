@@ -4,6 +4,8 @@
 // pause, a large turn or a change of screen orientation. Angles in radians, times in
 // seconds. A plain value owned by one caller.
 
+#include "Values/EnumCases.h"
+
 #include <array>
 #include <optional>
 
@@ -12,8 +14,6 @@ namespace qelt {
 class RelativeTilt {
 public:
     enum class Orientation { portrait, landscapeLeft, landscapeRight, upsideDown };
-    static constexpr std::array<Orientation, 4> allOrientations{Orientation::portrait, Orientation::landscapeLeft,
-                                                                Orientation::landscapeRight, Orientation::upsideDown};
 
     struct Quaternion {
         double x = 0;
@@ -56,5 +56,10 @@ private:
     std::optional<Orientation> m_orientation;
     Point m_point;
 };
+
+template <>
+inline constexpr std::array<RelativeTilt::Orientation, 4> allCases<RelativeTilt::Orientation>{
+    RelativeTilt::Orientation::portrait, RelativeTilt::Orientation::landscapeLeft,
+    RelativeTilt::Orientation::landscapeRight, RelativeTilt::Orientation::upsideDown};
 
 } // namespace qelt

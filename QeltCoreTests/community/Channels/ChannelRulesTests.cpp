@@ -1,7 +1,10 @@
 #include "Channels/ChannelRules.h"
 #include "Api/APIError.h"
+#include "Harness/TestTask.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace qelt;
 
@@ -61,4 +64,51 @@ TEST(ChannelWeatherRules, WidgetOnly)
     EXPECT_FALSE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), QStringLiteral("Vladikavkaz_weather")));
     EXPECT_FALSE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), QStringLiteral(" vladikavkaz_weather")));
     EXPECT_FALSE(ChannelWeatherRules::widgetOnly(QStringLiteral("x"), std::nullopt));
+}
+
+// The loop sleeps first, refreshes after each sleep, and ends on a cancel (letting a
+// refresh under way finish), on a failing sleep, or at once when it may not run.
+TEST(WeatherScreenRefresh, SleepsThenRefreshesUntilCancelledOrTheSleepFails)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool cancelledFirst;
+        int sleepFailsAt;  // the sleep that throws, counted from 1; 0 for none
+        int cancelInRefresh; // the refresh during which the loop is cancelled; 0 for none
+        QStringList expected;
+    };
+    const QStringList two{"sleep", "refresh", "sleep", "refresh"};
+    const std::vector<Case> cases{
+        {"not enabled", false, false, 0, 1, {}},
+        {"cancelled before", true, true, 0, 1, {}},
+        {"cancelled in the second refresh", true, false, 0, 2, two},
+        {"the second sleep fails", true, false, 2, 0, {"sleep", "refresh", "sleep"}},
+        {"the first sleep fails", true, false, 1, 0, {"sleep"}},
+    };
+    for (const Case& c : cases) {
+        QStringList calls;
+        CancelToken cancel;
+        if (c.cancelledFirst)
+            cancel.cancel();
+        int sleeps = 0, refreshes = 0;
+        std::vector<quint64> asked;
+        WeatherScreenRefresh::Sleep sleep = [&](quint64 nanoseconds) -> QCoro::Task<void> {
+            calls << QStringLiteral("sleep");
+            asked.push_back(nanoseconds);
+            if (++sleeps == c.sleepFailsAt)
+                throw std::runtime_error("cancelled sleep");
+            co_return;
+        };
+        WeatherScreenRefresh::Refresh refresh = [&]() -> QCoro::Task<void> {
+            calls << QStringLiteral("refresh");
+            if (++refreshes == c.cancelInRefresh)
+                cancel.cancel();
+            co_return;
+        };
+        test::runTask(WeatherScreenRefresh::run(c.enabled, sleep, refresh, cancel));
+        EXPECT_EQ(calls, c.expected) << c.name;
+        for (const quint64 n : asked)
+            EXPECT_EQ(n, 900000000000ULL) << c.name;
+    }
 }

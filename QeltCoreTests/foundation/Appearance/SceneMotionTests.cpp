@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -74,6 +75,35 @@ TEST(RelativeTilt, FollowsTheTurnSmoothedAndRecentres)
     // A new orientation re-centres too.
     EXPECT_NE(gaps.update(about(0.5, 0, 1.05), Tilt::Orientation::portrait), Tilt::Point::zero());
     EXPECT_EQ(gaps.update(about(0.6, 0, 1.1), Tilt::Orientation::upsideDown), Tilt::Point::zero());
+}
+
+// A turn about the device's x or y axis lands on the screen axis its orientation names,
+// for every orientation in the order the cases list them.
+TEST(RelativeTilt, EachOrientationMapsTheTurnOntoItsScreenAxes)
+{
+    struct Expected {
+        Tilt::Point aboutX, aboutY;
+    };
+    const std::array<Expected, 4> expected{{
+        {{0, -0.5}, {0.5, 0}},  // portrait: (ay, -ax)
+        {{0.5, 0}, {0, 0.5}},   // landscape left: (ax, ay)
+        {{-0.5, 0}, {0, -0.5}}, // landscape right: (-ax, -ay)
+        {{0, 0.5}, {-0.5, 0}},  // upside down: (-ay, ax)
+    }};
+    ASSERT_EQ(allCases<Tilt::Orientation>.size(), expected.size());
+    const double alpha = 1 - std::exp(-0.05 / 0.3911341726298261);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Tilt::Orientation orientation = allCases<Tilt::Orientation>[i];
+        for (const int axis : {0, 1}) {
+            Tilt tilt;
+            tilt.update(about(0, axis, 1), orientation);
+            const std::optional<Tilt::Point> moved = tilt.update(about(std::numbers::pi / 12, axis, 1.05), orientation);
+            ASSERT_TRUE(moved) << i;
+            const Tilt::Point target = axis == 0 ? expected[i].aboutX : expected[i].aboutY;
+            EXPECT_NEAR(moved->x, alpha * target.x, 1e-9) << i << " axis " << axis;
+            EXPECT_NEAR(moved->y, alpha * target.y, 1e-9) << i << " axis " << axis;
+        }
+    }
 }
 
 TEST(AutumnScene, SlidersAndLeavesOfAPlane)

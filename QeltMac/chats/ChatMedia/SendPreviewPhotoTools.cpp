@@ -248,6 +248,8 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     for (std::size_t i = 0; i < PhotoEditorPalette::brushWidths.size(); ++i) {
         const double width = PhotoEditorPalette::brushWidths[i];
         auto* button = new KitToolButton(this);
+        // The dot in a 30-point frame, which the chosen width's faint circle fills.
+        button->setFixedSize(30, 30);
         button->setIconSize(QSize(30, 30));
         button->setToolTip(PhotoEditorTexts::brushNames[i]);
         button->setAccessibleName(PhotoEditorTexts::brushNames[i]);

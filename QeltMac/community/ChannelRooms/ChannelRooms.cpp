@@ -1,6 +1,7 @@
 #include "ChannelRooms/ChannelRooms.h"
 
 #include "Api/APIError.h"
+#include "Api/CancellableSleep.h"
 #include "Channels/ChannelLinks.h"
 #include "Channels/ChannelRules.h"
 #include "Channels/ChannelTokenFile.h"
@@ -91,6 +92,31 @@ void StoreChannelRoom::refresh()
         co_await store->refresh();
         if (!cancel.isCancelled() && self)
             Q_EMIT self->refreshEnded();
+    });
+}
+
+void StoreChannelRoom::setWeatherRefresh(bool on)
+{
+    if (on == m_weatherRefreshOn)
+        return;
+    m_weatherRefreshOn = on;
+    if (!on) {
+        m_weatherRefresh.end();
+        return;
+    }
+    QPointer<StoreChannelRoom> self(this);
+    std::shared_ptr<ChannelStore> store = m_store;
+    m_weatherRefresh.start([self, store](CancelToken cancel) -> QCoro::Task<void> {
+        WeatherScreenRefresh::Sleep sleep = [cancel](quint64 nanoseconds) {
+            return cancellableSleep(std::chrono::milliseconds(nanoseconds / 1'000'000), cancel);
+        };
+        WeatherScreenRefresh::Refresh refresh = [self, store, cancel]() -> QCoro::Task<void> {
+            co_await store->refresh();
+            if (!cancel.isCancelled() && self)
+                Q_EMIT self->refreshEnded();
+        };
+        auto running = WeatherScreenRefresh::run(true, std::move(sleep), std::move(refresh), cancel);
+        co_await std::move(running);
     });
 }
 

@@ -69,6 +69,7 @@ public:
     void setVisible(bool visible) override;
     void forgetSecret() override;
     void refresh() override;
+    void setWeatherRefresh(bool on) override;
     void showAt(std::optional<QString> postId) override;
     void loadMore() override;
     void subscribe() override;
@@ -99,6 +100,9 @@ private:
     bool m_uploading = false;
     quint64 m_showRun = 0;
     TaskOwner m_tasks;
+    // The weather screen's timed refresh, while it runs.
+    TaskOwner m_weatherRefresh;
+    bool m_weatherRefreshOn = false;
 };
 
 // A video's copy over the public media loader, which is asked before the first await only.

@@ -93,6 +93,9 @@ public:
     virtual void setVisible(bool visible) = 0;
     virtual void forgetSecret() = 0;
     virtual void refresh() = 0;
+    // While on, the forecast is refreshed every quarter of an hour, each time one interval
+    // after the last refresh ended; off ends it. Turning it on again while it runs keeps it.
+    virtual void setWeatherRefresh(bool on) = 0;
     // Shows the channel: refreshes it, then fetches the post a link asks for (linkedPost,
     // or a toast when it cannot be had). A later call supersedes an earlier one.
     virtual void showAt(std::optional<QString> postId) = 0;

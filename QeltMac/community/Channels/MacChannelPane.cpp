@@ -225,14 +225,6 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
             menu->popup(globalPos);
         }
     });
-    m_weatherRefresh.setSingleShot(true);
-    m_weatherRefresh.setInterval(int(WeatherScreenRefresh::intervalNanoseconds / 1'000'000));
-    connect(&m_weatherRefresh, &QTimer::timeout, room, &ChannelRoom::refresh);
-    // Each refresh that ended sets the next one going.
-    connect(room, &ChannelRoom::refreshEnded, this, [this] {
-        if (isVisible() && m_room->weatherWidgetOnly() && !m_weatherRefresh.isActive())
-            m_weatherRefresh.start();
-    });
     connect(room, &ChannelRoom::stateChanged, this, &MacChannelPane::follow);
     connect(room, &ChannelRoom::toast, this, [this](const QString& text) { setToast(text); });
     connect(room, &ChannelRoom::linkedPost, this, &MacChannelPane::showLinkedPost);
@@ -301,8 +293,9 @@ void MacChannelPane::follow()
 
     if (m_room->weatherWidgetOnly()) {
         m_action->hide();
-        if (isVisible() && !m_weatherRefresh.isActive())
-            m_weatherRefresh.start();
+        // A forecast on screen is refreshed on its own every quarter of an hour.
+        if (isVisible())
+            m_room->setWeatherRefresh(true);
         if (const std::optional<ChannelWeather> weather = m_room->weather()) {
             if (!m_weather || !(m_weather->weather() == *weather)) {
                 if (m_weather)
@@ -365,7 +358,7 @@ void MacChannelPane::showEvent(QShowEvent* event)
 
 void MacChannelPane::hideEvent(QHideEvent* event)
 {
-    m_weatherRefresh.stop();
+    m_room->setWeatherRefresh(false);
     m_room->setVisible(false);
     m_room->forgetSecret();
     QWidget::hideEvent(event);

@@ -13,7 +13,6 @@
 #include "ViewKit/ElidedLabel.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 
@@ -161,8 +160,6 @@ private:
     bool m_hadPosts = false;
     // The comment a followed link asks for, shown with its post when it comes.
     std::optional<QString> m_linkedComment;
-    // The weather channel refreshes itself a quarter of an hour after each refresh ended.
-    QTimer m_weatherRefresh;
     QString m_destinationKey;
 };
 

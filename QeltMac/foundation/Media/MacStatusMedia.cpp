@@ -254,14 +254,14 @@ void MacStatusMedia::discardLater(const std::optional<QString>& path)
     if (!path || path->isEmpty())
         return;
     const QString file = *path;
-    chatMediaWorker().submit([file] { discard(file); });
+    chatMediaWorker().submit([file] { discardStatusMediaFile(file); });
 }
 
-void MacStatusMedia::discard(const std::optional<QString>& path)
+void discardStatusMediaFile(const std::optional<QString>& path)
 {
     if (!path || path->isEmpty())
         return;
-    const QString folder = QFileInfo(folderPath()).canonicalFilePath();
+    const QString folder = QFileInfo(MacStatusMedia::folderPath()).canonicalFilePath();
     const QFileInfo file(*path);
     if (folder.isEmpty() || file.isSymLink() || file.canonicalPath() != folder)
         return;

@@ -26,6 +26,10 @@ enum class StatusFileKind { photo, video };
 // The kind of a picked file by its name's extension; none for anything else.
 std::optional<StatusFileKind> statusFileKind(const QString& path);
 
+// Deletes the file only when it is directly inside the status media folder (links
+// resolved); anything else, and none, is left alone. Blocking.
+void discardStatusMediaFile(const std::optional<QString>& path);
+
 class MacStatusMedia final : public StatusMediaProcessing {
 public:
     static constexpr int photoSide = 1600;
@@ -57,9 +61,7 @@ public:
     static QImage preview(const QString& path, StatusFileKind kind);
     // "<prefix>-<uuid>.jpg" in the folder at quality 0 to 1.
     static QString writeJPEG(const QImage& image, const QString& prefix, double quality);
-    // Deletes the file only when it is directly inside the folder (links resolved).
-    static void discard(const std::optional<QString>& path);
-    // The same on the media worker, for the GUI thread.
+    // discardStatusMediaFile on the media worker, for the GUI thread.
     static void discardLater(const std::optional<QString>& path);
     // Deletes everything in the folder: at sign-out and at start nothing staged is kept.
     static void empty();

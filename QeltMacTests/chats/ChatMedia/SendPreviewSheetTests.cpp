@@ -693,6 +693,30 @@ TEST_F(SendPreview, TheBrushsSwatchesAndWidthDotsHaveTheirFullDiameters)
     }
 }
 
+// A width button is a 30-point frame: the chosen width's faint circle fills it, no wider.
+TEST_F(SendPreview, TheChosenWidthSitsOnAFaintCircleOfItsThirtyPointFrame)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->startDrawing();
+    QToolButton* chosen = nullptr;
+    for (QToolButton* b : tools->findChildren<QToolButton*>())
+        if (b->toolTip() == PhotoEditorTexts::brushNames[1])
+            chosen = b;
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(tools->brushWidth(), PhotoEditorPalette::brushWidths[1]);
+    EXPECT_EQ(chosen->size(), QSize(30, 30));
+    const QImage shot = sheet()->grab().toImage();
+    const QRect frame(chosen->mapTo(sheet(), QPoint(0, 0)), chosen->size());
+    const int bar = qGray(shot.pixel(frame.left() - 4, frame.center().y()));
+    // Across the middle row, beyond the white dot: every pixel lighter than the bar is the circle's.
+    int lit = 0;
+    for (int x = frame.left() - 4; x <= frame.right() + 4; ++x)
+        lit += qGray(shot.pixel(x, frame.center().y())) > bar + 20;
+    EXPECT_NEAR(lit, 30, 1);
+}
+
 TEST_F(SendPreview, TheBrushsSwatchesAndWidthsReachedByTabAreOutlinedInTheAccentNotRaisedAsUnderThePointer)
 {
     media.stage({photo("a.png")}, {}, {});

@@ -422,7 +422,7 @@ TEST_F(StatusPublishSheetTest, APhotoIsPreparedAsAScaledJpegWithTheCaptionAsType
     EXPECT_EQ(reader.size(), QSize(1600, 900));
     // The picked file itself stays where it was.
     EXPECT_TRUE(QFileInfo::exists(photo));
-    MacStatusMedia::discard(handed->file);
+    discardStatusMediaFile(handed->file);
     ASSERT_TRUE(test::settled([&] { return !QFileInfo::exists(handed->file); }));
 }
 
@@ -437,7 +437,7 @@ TEST_F(StatusPublishSheetTest, AVideoIsCopiedWhateverItsLengthTheStoreJudgesThat
     EXPECT_EQ(handed->kind, StatusFileKind::video);
     EXPECT_TRUE(isInTempMedia(handed->file));
     EXPECT_EQ(QFileInfo(handed->file).size(), 4096);
-    MacStatusMedia::discard(handed->file);
+    discardStatusMediaFile(handed->file);
     ASSERT_TRUE(test::settled([&] { return stagedFiles() == 0; }));
 }
 

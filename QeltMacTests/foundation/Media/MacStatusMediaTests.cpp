@@ -139,11 +139,11 @@ TEST_F(MacStatusMediaTest, DiscardingDeletesOnlyFilesDirectlyInTheFolder)
     QFile(sibling).open(QIODevice::WriteOnly);
     const std::vector<QString> kept = {outside, sibling, folder + "/../../keep.jpg"};
     for (const QString& path : kept)
-        MacStatusMedia::discard(path);
+        discardStatusMediaFile(path);
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(QFile::exists(sibling));
-    MacStatusMedia::discard(std::nullopt);
-    MacStatusMedia::discard(inside);
+    discardStatusMediaFile(std::nullopt);
+    discardStatusMediaFile(inside);
     EXPECT_FALSE(QFile::exists(inside));
 
     MacStatusMedia::writeJPEG(QImage(4, 4, QImage::Format_RGB32), "photo", 0.8);
