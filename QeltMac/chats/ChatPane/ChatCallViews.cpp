@@ -173,7 +173,7 @@ void ChatCallBanner::restyle()
     setTextColor(m_label, ink);
     static_cast<BannerSymbol*>(m_icon)->setTextScale(theme.textScale());
     m_join->setFont(theme.sizeFont(14, QFont::DemiBold));
-    m_join->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px; }")
+    m_join->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
                               .arg(ink.name(QColor::HexArgb)));
     update();
 }

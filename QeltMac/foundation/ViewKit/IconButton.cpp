@@ -193,7 +193,8 @@ void IconButton::paintEvent(QPaintEvent*)
     const KitColors& colors = ViewTheme::current().colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
+    // A plain button has no press look of its own; a disabled one is drawn at half strength.
+    p.setOpacity(m_opacity * (isEnabled() ? 1.0 : 0.5));
     // The button's own frame, smaller (the composer's emoji button, one line of text high)
     // or larger than its usual side: the plate, the icon and the ring stay inside it.
     const QRectF face(rect());

@@ -183,6 +183,23 @@ TEST(ChatCallBanner, ShowsWhileAGroupCallRunsAndJoinsWithItsMedium)
     }
 }
 
+// The strip's 14 points at each side are the only room: the symbol starts there and the
+// join button, a plain one with no padding of its own, ends its title there.
+TEST(ChatCallBanner, ItsContentStandsFourteenPointsFromEitherSide)
+{
+    FakeChatRoom room;
+    room.setCallOngoing(true, false);
+    ChatCallBanner banner(route(QStringLiteral("group"), std::nullopt), &room);
+    banner.resize(600, ChatCallBanner::barHeight);
+    banner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&banner));
+    QPushButton* join = banner.joinButton();
+    EXPECT_EQ(banner.symbol()->x(), 14);
+    EXPECT_EQ(banner.width() - (join->geometry().right() + 1), 14);
+    const int title = QFontMetrics(join->font()).horizontalAdvance(join->text());
+    EXPECT_LE(join->width() - title, 1);
+}
+
 // The banner's line, its button and its symbol all grow with the text scale; the symbol,
 // which the line beside it explains, is hidden from a reader.
 TEST(ChatCallBanner, ItsButtonAndSymbolFollowTheTextScale)

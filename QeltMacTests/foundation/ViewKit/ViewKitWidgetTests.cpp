@@ -38,6 +38,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <future>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QCheckBox>
@@ -423,6 +426,41 @@ TEST(IconButton, HoverShowsAndClearsTheHighlightAtOnce)
     hover(&button, false);
     EXPECT_FALSE(button.isHovered());
     EXPECT_EQ(pixelAt(button, QPoint(2, 15)), before);
+}
+
+// A disabled button (the in-chat search's arrows at the ends) is drawn at half strength;
+// pressed, an enabled one keeps its look.
+TEST(IconButton, ADisabledButtonIsDrawnAtHalfStrengthAndAPressChangesNothing)
+{
+    QWidget host;
+    host.resize(60, 60);
+    auto* button = new IconButton(u"xmark"_qs, u"Закрыть"_qs, 20, std::nullopt, {}, &host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // How far the symbol's strongest pixel stands from the button's corner.
+    const auto ink = [&] {
+        const QImage image = button->grab().toImage();
+        const QColor corner = image.pixelColor(0, 0);
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                most = std::max(most, std::abs(c.red() - corner.red()) + std::abs(c.green() - corner.green())
+                                          + std::abs(c.blue() - corner.blue()));
+            }
+        return most;
+    };
+    const int enabled = ink();
+    ASSERT_GT(enabled, 60);
+    button->setDown(true);
+    EXPECT_EQ(ink(), enabled);
+    button->setDown(false);
+    button->setEnabled(false);
+    const int disabled = ink();
+    EXPECT_GE(disabled, enabled * 4 / 10);
+    EXPECT_LE(disabled, enabled * 6 / 10);
+    button->setEnabled(true);
+    EXPECT_EQ(ink(), enabled);
 }
 
 TEST(IconButton, BadgeUsesDangerColoursAndFollowsTheTextScaleWhileTheButtonStays)
