@@ -197,7 +197,8 @@ void ShareChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     switch (row.kind) {
     case ShareListRow::Kind::problem:
         p.setFont(sub);
-        p.setPen(colors().danger);
+        // The system's red, not the theme's warning colour.
+        p.setPen(systemColor(SystemColor::red, m_dark && m_dark()));
         p.drawText(r.adjusted(16, 4, -16, -4), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, row.text);
         break;
     case ShareListRow::Kind::copying:

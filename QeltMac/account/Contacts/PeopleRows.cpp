@@ -71,12 +71,20 @@ PeopleRowDelegate::PeopleRowDelegate(double avatarRadius, QObject* parent)
     connect(&m_pictures, &RowPictures::photoArrived, this, &PeopleRowDelegate::photoArrived);
 }
 
-QSize PeopleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QRect PeopleRowDelegate::content(const QRect& rect, const QModelIndex& index) const
+{
+    const int count = index.model() ? index.model()->rowCount() : 0;
+    return rect.adjusted(0, index.row() == 0 ? m_listPadding : 0, 0, index.row() == count - 1 ? -m_listPadding : 0);
+}
+
+QSize PeopleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const ViewTheme& theme = ViewTheme::current();
     const int lines = QFontMetrics(theme.styleFont(KitTextStyle::body)).height()
         + QFontMetrics(theme.styleFont(KitTextStyle::callout)).height() + 1;
-    return QSize(option.rect.width(), qMax(int(2 * m_avatarRadius), lines) + 14);
+    const int count = index.model() ? index.model()->rowCount() : 0;
+    const int padding = (index.row() == 0 ? m_listPadding : 0) + (index.row() == count - 1 ? m_listPadding : 0);
+    return QSize(option.rect.width(), qMax(int(2 * m_avatarRadius), lines) + 14 + padding);
 }
 
 void PeopleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -89,7 +97,7 @@ void PeopleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const KitColors& colors = theme.colors();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(option.rect).adjusted(kSideInset, 0, -kSideInset, 0);
+    const QRectF box = QRectF(content(option.rect, index)).adjusted(kSideInset, 0, -kSideInset, 0);
     const bool selected = index.data(PeopleRowModel::selectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (selected || hovered) {

@@ -60,6 +60,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     RowPictures& pictures() { return m_pictures; }
+    // Blank points above the first row and below the last, inside what scrolls (the rows'
+    // sizes then differ: the list lays them out one by one).
+    void setListPadding(int padding) { m_listPadding = padding; }
+    // Where a row's content stands in its rectangle, past the list's padding.
+    QRect content(const QRect& rect, const QModelIndex& index) const;
 
 Q_SIGNALS:
     // A photo arrived: the view repaints.
@@ -67,6 +72,7 @@ Q_SIGNALS:
 
 private:
     double m_avatarRadius;
+    int m_listPadding = 0;
     RowPictures m_pictures;
 };
 

@@ -59,6 +59,7 @@ PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
     m_content = new QStackedWidget(m_column);
     m_rows = new PeopleRowModel(this);
     m_delegate = new PeopleRowDelegate(20, this);
+    m_delegate->setListPadding(listPadding);
     m_list = new QListView(m_content);
     m_list->setObjectName(QStringLiteral("peopleResults"));
     PaintedListAccessible::install(m_list, this);
@@ -68,11 +69,9 @@ PeoplePane::PeoplePane(PeopleLinks links, QWidget* parent)
     relayOutRowsOnTextScale(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
-    m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSpacing(0);
-    m_list->setContentsMargins(0, 6, 0, 6);
     m_list->viewport()->setAutoFillBackground(false);
     connect(m_delegate, &PeopleRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     const auto pick = [this](const QModelIndex& index) { select(index.data(PeopleRowModel::idRole).toString()); };

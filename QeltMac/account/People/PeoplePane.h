@@ -49,6 +49,8 @@ class PeoplePane final : public QWidget, private PaintedListRows {
 public:
     static constexpr int kSplitWidth = 720;
     static constexpr int kListMin = 280, kListIdeal = 360, kListMax = 480, kDetailMin = 380;
+    // Blank above the first result and below the last, scrolling with them.
+    static constexpr int listPadding = 6;
     static inline const QString title = QStringLiteral("Люди");
     static inline const QString refreshHelp = QStringLiteral("Обновить");
     static inline const QString placeholder = QStringLiteral("Имя, фамилия или логин");

@@ -7,9 +7,11 @@
 #include "CallScreen/CallScreenPaint.h"
 #include "CallScreen/LayerTransition.h"
 #include "CallScreen/LinkStripGeometry.h"
+#include "CallViews/CallAnimationClock.h"
 #include "CallViews/LinkDiagramCard.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QEasingCurve>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -18,6 +20,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelt {
@@ -87,7 +90,7 @@ StageGeometry StageGeometry::of(const Inputs& inputs)
 }
 
 StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* parent)
-    : QWidget(parent), m_controls(controls)
+    : QWidget(parent), m_controls(controls), m_clock(CallAnimationClock::current())
 {
     setMouseTracking(true);
     const auto make = [this](const Maker& maker) -> QWidget* {
@@ -221,18 +224,53 @@ void StageArea::refresh()
     setShown(m_waitingError, error.has_value());
 
     // A held group call fades; a one-to-one stage dims itself.
-    if (m_participants) {
-        const bool faded = held && !oneToOne;
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_participants->graphicsEffect());
-        if (faded && !effect) {
-            effect = new QGraphicsOpacityEffect(m_participants);
-            effect->setOpacity(CallUI::CallColors::heldOpacity);
-            m_participants->setGraphicsEffect(effect);
-        } else if (!faded && effect) {
-            m_participants->setGraphicsEffect(nullptr);
-        }
-    }
+    fadeParticipants(held && !oneToOne);
     relayout();
+}
+
+void StageArea::fadeParticipants(bool faded)
+{
+    const double target = faded ? CallUI::CallColors::heldOpacity : 1.0;
+    if (!m_participants || target == m_fadeTarget)
+        return;
+    m_fadeTarget = target;
+    // Off screen there is nothing to see move.
+    if (!isVisible()) {
+        m_clock.unfollow(this);
+        setParticipantsOpacity(target);
+        return;
+    }
+    // From wherever a fade under way got to.
+    m_fadeFrom = m_participantsOpacity;
+    m_fadeStart = m_clock.now();
+    m_clock.follow(this, [this] { stepFade(); });
+    stepFade();
+}
+
+void StageArea::stepFade()
+{
+    const double progress = std::clamp((m_clock.now() - m_fadeStart) / heldSeconds, 0.0, 1.0);
+    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(progress);
+    setParticipantsOpacity(m_fadeFrom + (m_fadeTarget - m_fadeFrom) * eased);
+    if (progress >= 1)
+        m_clock.unfollow(this);
+}
+
+void StageArea::setParticipantsOpacity(double opacity)
+{
+    m_participantsOpacity = opacity;
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_participants->graphicsEffect());
+    // Fully opaque: no effect, which would cost a layer on every repaint.
+    if (opacity >= 1) {
+        if (effect)
+            m_participants->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_participants);
+        m_participants->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
 }
 
 void StageArea::resizeEvent(QResizeEvent* event)

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace qelt {
 
+class CallAnimationClock;
 class CallControlsView;
 class CallScreenControls;
 class StageArea;
@@ -75,6 +76,8 @@ public:
     // How long the banners, the notice and the waiting card take to come and go.
     static constexpr double bannerSeconds = 0.25;
     static constexpr double diagramSeconds = 0.22;
+    // A held group call's participants fade to the held opacity, and back, in this time.
+    static constexpr double heldSeconds = 0.25;
 
     // The controls outlive it.
     StageArea(CallScreenControls& controls, Layers layers, QWidget* parent = nullptr);
@@ -90,6 +93,8 @@ public:
     // video.
     bool tapHidesChrome() const;
     QWidget* participants() const { return m_participants; }
+    // The participants layer's opacity as drawn now.
+    double participantsOpacity() const { return m_participantsOpacity; }
     QWidget* bannerLayer() const { return m_banner; }
     QWidget* holdLayer() const { return m_hold; }
     QWidget* diagramLayer() const { return m_diagram; }
@@ -111,7 +116,11 @@ protected:
 
 private:
     void relayout();
+    void fadeParticipants(bool faded);
+    void stepFade();
+    void setParticipantsOpacity(double opacity);
     CallScreenControls& m_controls;
+    CallAnimationClock& m_clock;
     QWidget* m_participants = nullptr;
     QWidget* m_banner = nullptr;
     QWidget* m_hold = nullptr;
@@ -130,6 +139,10 @@ private:
     std::optional<double> m_reportedInset;
     bool m_laying = false;
     bool m_pressed = false;
+    double m_participantsOpacity = 1;
+    double m_fadeTarget = 1;
+    double m_fadeFrom = 1;
+    double m_fadeStart = 0;
 };
 
 } // namespace qelt

@@ -138,6 +138,34 @@ TEST_F(PeoplePaneTest, SplitsFromSevenHundredTwentyAndTakesTurnsBelow)
 }
 
 // The back bar's "Назад" is a plain button: its words and chevron in the text colour.
+// The results have 6 blank points above the first row and below the last, inside what
+// scrolls; the rows between are all of one height, and each row's highlight keeps clear of it.
+TEST_F(PeoplePaneTest, TheResultsArePaddedAboveTheFirstRowAndBelowTheLast)
+{
+    auto p = pane(900);
+    QListView* list = p->list();
+    ASSERT_EQ(p->rows()->rowCount(), 3);
+    const auto rect = [&](int row) { return list->visualRect(p->rows()->index(row)); };
+    const int row = rect(1).height();
+    EXPECT_EQ(rect(0).top(), 0);
+    EXPECT_EQ(rect(0).height(), row + PeoplePane::listPadding);
+    EXPECT_EQ(rect(2).height(), row + PeoplePane::listPadding);
+    EXPECT_EQ(rect(1).top(), row + PeoplePane::listPadding);
+    // The first row drawn selected: its fill starts 6 below the row's top.
+    p->select(QStringLiteral("u1"));
+    QImage image(rect(0).size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), rect(0).size());
+        list->itemDelegate()->paint(&painter, option, p->rows()->index(0));
+    }
+    const int middle = image.width() / 2;
+    EXPECT_EQ(qAlpha(image.pixel(middle, PeoplePane::listPadding - 2)), 0) << "blank above the first row";
+    EXPECT_GT(qAlpha(image.pixel(middle, PeoplePane::listPadding + 2)), 0) << "the highlight below it";
+}
+
 TEST_F(PeoplePaneTest, TheBackButtonIsDrawnInTheTextColour)
 {
     auto p = pane(600);

@@ -44,20 +44,6 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const stillMotion = ::testing::AddGlobalTestEnvironment(new StillMotion);
 
-// A clock the test moves by hand, current while it lives.
-struct MovingClock {
-    double now = 100;
-    CallAnimationClock clock{[this] { return now; }};
-    CallAnimationClock& before = CallAnimationClock::current();
-    MovingClock() { CallAnimationClock::setCurrent(&clock); }
-    ~MovingClock() { CallAnimationClock::setCurrent(&before); }
-    void advance(double seconds)
-    {
-        now += seconds;
-        clock.tick();
-    }
-};
-
 CallScreenView::Makers screenMakers()
 {
     CallScreenView::Makers makers;

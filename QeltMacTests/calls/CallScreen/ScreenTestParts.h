@@ -1,7 +1,9 @@
 #pragma once
 // What the call screen's view tests share: a layer that asks for a height, as the other
-// views' layers do, a count of the paints a widget gets and a widget counting the clicks
-// that reach it.
+// views' layers do, a count of the paints a widget gets, a widget counting the clicks
+// that reach it and a call views' clock moved by hand.
+
+#include "CallViews/CallAnimationClock.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QMouseEvent>
@@ -21,6 +23,20 @@ struct PaintCounter : QObject {
 struct ClickCounter final : QWidget {
     int clicks = 0;
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// A clock the test moves by hand, current while it lives.
+struct MovingClock {
+    double now = 100;
+    CallAnimationClock clock{[this] { return now; }};
+    CallAnimationClock& before = CallAnimationClock::current();
+    MovingClock() { CallAnimationClock::setCurrent(&clock); }
+    ~MovingClock() { CallAnimationClock::setCurrent(&before); }
+    void advance(double seconds)
+    {
+        now += seconds;
+        clock.tick();
+    }
 };
 
 class LayerBlock final : public QWidget {

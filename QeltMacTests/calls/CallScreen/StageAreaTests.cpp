@@ -1,5 +1,6 @@
 #include "CallScreen/FixedCallScreenControls.h"
 
+#include "CallScreen/CallColors.h"
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/StageArea.h"
 #include "ScreenTestParts.h"
@@ -228,6 +229,49 @@ TEST(StageArea, AHeldGroupFadesItsParticipantsAndAHeldOneToOneDoesNot)
     controls.oneToOne = true;
     controls.publish();
     EXPECT_EQ(area.participants()->graphicsEffect(), nullptr);
+}
+
+// On screen the fade to the held opacity and back takes a quarter of a second, eased, from
+// wherever it stood; at rest nothing runs and no effect is left on the layer.
+TEST(StageArea, AHeldGroupsParticipantsFadeOverAQuarterSecond)
+{
+    MovingClock time;
+    FixedCallScreenControls controls;
+    controls.tileList = tilesOf(3);
+    StageArea area(controls, allLayers());
+    area.resize(900, 700);
+    area.show();
+    const auto effectOpacity = [&] {
+        const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(area.participants()->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    controls.state.values.onHold = true;
+    controls.state.changed();
+    EXPECT_DOUBLE_EQ(effectOpacity(), 1.0) << "the fade starts where the layer stood";
+    time.advance(StageArea::heldSeconds / 2);
+    EXPECT_NEAR(effectOpacity(), (1.0 + CallUI::CallColors::heldOpacity) / 2, 1e-9) << "half way at half the time";
+    time.advance(StageArea::heldSeconds / 2 + 0.01);
+    EXPECT_DOUBLE_EQ(effectOpacity(), CallUI::CallColors::heldOpacity);
+    EXPECT_FALSE(time.clock.isRunning());
+
+    // Resumed while it fades back, held again: it turns from where it got to.
+    controls.state.values.onHold = false;
+    controls.state.changed();
+    time.advance(StageArea::heldSeconds / 2);
+    const double turned = effectOpacity();
+    EXPECT_GT(turned, CallUI::CallColors::heldOpacity);
+    EXPECT_LT(turned, 1.0);
+    controls.state.values.onHold = true;
+    controls.state.changed();
+    EXPECT_DOUBLE_EQ(effectOpacity(), turned);
+    time.advance(StageArea::heldSeconds + 0.01);
+    EXPECT_DOUBLE_EQ(effectOpacity(), CallUI::CallColors::heldOpacity);
+
+    controls.state.values.onHold = false;
+    controls.state.changed();
+    time.advance(StageArea::heldSeconds + 0.01);
+    EXPECT_EQ(area.participants()->graphicsEffect(), nullptr) << "no effect at rest";
+    EXPECT_FALSE(time.clock.isRunning());
 }
 
 TEST(StageArea, TheBannersKeepClearOfTheStripOfSmallTilesWhenATileIsFocused)

@@ -201,6 +201,44 @@ TEST_F(ShareWindowViewTest, ALongProblemLineWrapsToTheListsWidth)
     EXPECT_LT(height(), narrow);
 }
 
+// A problem line is set in the system's red, in either look, not in the theme's warning colour.
+TEST_F(ShareWindowViewTest, AProblemLineIsInTheSystemRed)
+{
+    open({shareChat(QStringLiteral("a"), QStringLiteral("Анна"))});
+    model->setIncoming({}, QString(), {{QStringLiteral("a.iso"), 3'000'000'000LL}}, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->listModel()->rows().front().kind, ShareListRow::Kind::problem);
+    const QModelIndex index = window->listModel()->index(0);
+    const QRect rect = window->list()->visualRect(index);
+    for (const bool dark : {false, true}) {
+        ShareChatRowDelegate delegate(nullptr, [dark] { return dark; });
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = QRect(QPoint(0, 0), rect.size());
+            delegate.paint(&painter, option, index);
+        }
+        // The glyphs' fullest pixel: the one farthest from the white behind them.
+        QColor ink(Qt::white);
+        int farthest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int away = (255 - c.green()) + (255 - c.blue());
+                if (away > farthest) {
+                    farthest = away;
+                    ink = c;
+                }
+            }
+        const QColor red = systemColor(SystemColor::red, dark);
+        EXPECT_NEAR(ink.red(), red.red(), 12) << dark;
+        EXPECT_NEAR(ink.green(), red.green(), 12) << dark;
+        EXPECT_NEAR(ink.blue(), red.blue(), 12) << dark;
+    }
+}
+
 // The list has 6 blank points above its first row and below its last, inside what scrolls.
 TEST_F(ShareWindowViewTest, TheListIsPaddedAboveItsFirstRowAndBelowItsLast)
 {
