@@ -85,13 +85,16 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // Disabled, the whole label fades, its plate with it; a press does not shade it.
+        if (!isEnabled())
+            p.setOpacity(0.5);
         const KitColors& colors = ViewTheme::current().colors();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(colors.divider, 1));
         p.setBrush(colors.card);
         p.drawRoundedRect(box, 8, 8);
         p.setFont(ViewTheme::current().styleFont(KitTextStyle::body));
-        p.setPen(isEnabled() ? readableDanger() : withOpacity(readableDanger(), 0.5));
+        p.setPen(readableDanger());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }

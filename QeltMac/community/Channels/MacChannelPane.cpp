@@ -59,7 +59,8 @@ QWidget* forecastMissingPage(QWidget* parent, std::function<void()> retry)
     auto* column = new QVBoxLayout(page);
     column->addStretch();
     QLabel* text = kitLabel(QStringLiteral("Прогноз временно недоступен"), KitTextStyle::body, std::nullopt,
-                            ViewTheme::current().colors().textSecondary, page);
+                            ViewTheme::current().colors().text, page);
+    setTextColor(text, &KitColors::text);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     auto* again = new QPushButton(QStringLiteral("Повторить"), page);

@@ -588,6 +588,17 @@ TEST_F(HubTest, SignOutAsksFirstAndStaysDisabledUntilItHasReturned)
     EXPECT_TRUE(hub->isLoggingOut());
     EXPECT_EQ(hub->logoutButton()->text(), SettingsTexts::loggingOut);
     EXPECT_FALSE(hub->logoutButton()->isEnabled());
+    {
+        // Disabled, the plate fades with its text: half the card over what lies beneath.
+        QWidget* button = hub->logoutButton();
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor plate = image.pixelColor(QPoint(button->width() / 2, 3));
+        const QColor card = ViewTheme::current().colors().card;
+        EXPECT_NEAR(plate.alphaF(), 0.5, 0.02);
+        EXPECT_NEAR(plate.redF(), card.redF(), 0.02);
+    }
     hub->confirmLogout(); // no second question while one runs
     hub->logout();
     EXPECT_EQ(logouts, 1);

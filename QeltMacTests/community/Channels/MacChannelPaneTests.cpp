@@ -852,8 +852,13 @@ TEST_F(MacChannelPaneTest, TheWeatherChannelShowsItsForecastOrSaysItIsMissing)
     show(R"({"id": "ch", "slug": "vladikavkaz_weather", "subscribed": true})", "[]");
     EXPECT_FALSE(pane->weatherView());
     bool missingShown = false;
-    for (QLabel* label : pane->findChildren<QLabel*>())
-        missingShown = missingShown || (label->text() == QStringLiteral("Прогноз временно недоступен") && label->isVisible());
+    for (QLabel* label : pane->findChildren<QLabel*>()) {
+        if (label->text() != QStringLiteral("Прогноз временно недоступен") || !label->isVisible())
+            continue;
+        missingShown = true;
+        // A text of the page, not a note beside it.
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ViewTheme::current().colors().text);
+    }
     EXPECT_TRUE(missingShown);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.path == u"/channels/ch/posts"; }), 0);
 }
