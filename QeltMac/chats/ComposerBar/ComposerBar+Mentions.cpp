@@ -51,7 +51,8 @@ void ComposerMentionChip::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, withOpacity(colors.surface, isDown() ? 1.0 : 0.85));
+    // A plain button: held down, it looks as it does at rest.
+    p.fillPath(shape, withOpacity(colors.surface, 0.85));
     const QFont nameFont = theme.styleFont(KitTextStyle::body);
     const QFont handleFont = theme.styleFont(KitTextStyle::caption);
     const QFontMetrics name(nameFont);

@@ -154,6 +154,18 @@ TEST(ComposerMentions, TypingAtOffersTheMembersAndAChipWritesTheLogin)
     EXPECT_FALSE(m.bar.mentionRow()->isVisible()) << "the caret left the query";
 }
 
+// A plain button: held down, a chip looks as it does at rest.
+TEST(ComposerMentions, APressedChipLooksAsItDoesAtRest)
+{
+    ComposerMentionChip chip(u"Анна"_qs, u"anna"_qs);
+    chip.resize(chip.sizeHint());
+    chip.show();
+    QApplication::processEvents();
+    const QImage rest = chip.grab().toImage();
+    chip.setDown(true);
+    EXPECT_EQ(chip.grab().toImage(), rest);
+}
+
 TEST(ComposerMentions, AChipForAnOlderQueryOrAnInactiveBarChangesNothing)
 {
     FakeChatRoom room;
