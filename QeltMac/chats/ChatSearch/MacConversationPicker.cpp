@@ -330,6 +330,7 @@ void MacConversationPicker::rebuild()
         column->setSpacing(4);
         for (const auto& section : all) {
             auto* letter = new KitToolButton(letters);
+            letter->setPlain(true);
             letter->setText(section.id);
             letter->setObjectName(QStringLiteral("rail-") + section.id);
             letter->setFont(theme.styleFont(KitTextStyle::caption, QFont::Bold));

@@ -122,12 +122,13 @@ void RowButton::leaveEvent(QEvent* event)
 
 void RowButton::paintEvent(QPaintEvent*)
 {
+    // A plain button: held down, it looks as it does at rest.
     const bool focusMark = RowKeys::showsFocus(*this);
-    if (!m_hovered && !isDown() && !focusMark)
+    if (!m_hovered && !focusMark)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered || isDown()) {
+    if (m_hovered) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ViewTheme::current().colors().hover);
         painter.drawRoundedRect(QRectF(rect()), 9, 9);

@@ -30,8 +30,8 @@ ComposerMentionChip::ComposerMentionChip(QString name, QString login, QWidget* p
     // A click leaves the keyboard in the text view.
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    // Named by the person; the login under it is on the chip already, so no tip repeats it.
     setAccessibleName(m_name);
-    setToolTip(m_handle);
 }
 
 QSize ComposerMentionChip::sizeHint() const

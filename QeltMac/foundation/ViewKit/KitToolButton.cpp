@@ -18,6 +18,12 @@ void KitToolButton::setMenuArrow(bool shown)
     update();
 }
 
+void KitToolButton::setPlain(bool plain)
+{
+    m_plain = plain;
+    update();
+}
+
 void KitToolButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
@@ -26,6 +32,8 @@ void KitToolButton::paintEvent(QPaintEvent*)
     if (!m_menuArrow)
         option.features &= ~QStyleOptionToolButton::HasMenu;
     option.state &= ~QStyle::State_HasFocus;
+    if (m_plain)
+        option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Raised);
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
     if (RowKeys::showsFocus(*this))
         RowKeys::paintFocus(painter, QRectF(rect()), 7);

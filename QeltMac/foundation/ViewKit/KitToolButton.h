@@ -14,12 +14,15 @@ public:
     explicit KitToolButton(QWidget* parent = nullptr);
     // Whether a button with a menu keeps the style's arrow (off by default).
     void setMenuArrow(bool shown);
+    // A plain button: its content alone, with no plate under the pointer or while held down.
+    void setPlain(bool plain);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_menuArrow = false;
+    bool m_plain = false;
 };
 
 } // namespace qelt

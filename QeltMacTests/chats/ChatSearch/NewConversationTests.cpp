@@ -524,6 +524,31 @@ TEST_F(PickerTest, TheRailsLettersReachedByTabAreOutlinedInTheAccentNotRaisedAsU
     }
 }
 
+// The self row, a person's row and a rail letter are plain buttons: held down, each looks
+// as it does at rest.
+TEST_F(PickerTest, APressedRowOrRailLetterLooksAsItDoesAtRest)
+{
+    NewChatStore store(false, *client, *chats);
+    MacConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_TRUE(picker.rail()->isVisible());
+    auto* self = picker.findChild<QAbstractButton*>(u"selfRow"_qs);
+    QAbstractButton* person = nullptr;
+    for (auto* button : picker.findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith(u"personRow-"_qs) && button->isVisible())
+            person = person ? person : button;
+    auto* letter = picker.findChild<QToolButton*>(u"rail-А"_qs);
+    for (QAbstractButton* button : {self, person, static_cast<QAbstractButton*>(letter)}) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QImage rest = button->grab().toImage();
+        button->setDown(true);
+        EXPECT_EQ(button->grab().toImage(), rest);
+        button->setDown(false);
+    }
+}
+
 // The rail's letters are 20 by 22 in a rail 24 wide at the usual text scale; at a larger
 // one they grow with their line, and the rail with them.
 TEST_F(PickerTest, TheRailsLettersGrowWithTheTextScale)

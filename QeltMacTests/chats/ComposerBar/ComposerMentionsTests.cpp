@@ -136,6 +136,8 @@ TEST(ComposerMentions, TypingAtOffersTheMembersAndAChipWritesTheLogin)
     ASSERT_EQ(m.bar.mentionChips().size(), 2u);
     EXPECT_EQ(m.bar.mentionChips()[0]->name(), u"Анна"_qs);
     EXPECT_EQ(m.bar.mentionChips()[0]->handle(), u"@anna"_qs);
+    EXPECT_EQ(m.bar.mentionChips()[0]->accessibleName(), u"Анна"_qs);
+    EXPECT_TRUE(m.bar.mentionChips()[0]->toolTip().isEmpty());
 
     // A query nobody matches keeps the row, empty.
     test::typeText(m.bar.textView(), u"щщ"_qs);

@@ -323,6 +323,21 @@ TEST(GlobalVoiceBar, OnlyTheCloseButtonCarriesATip)
     EXPECT_EQ(s.bar.closeButton()->toolTip(), u"Закрыть проигрыватель"_qs);
 }
 
+// The sender, play and close are plain buttons: held down, each looks as it does at rest.
+TEST(GlobalVoiceBar, APressedPlainButtonLooksAsItDoesAtRest)
+{
+    Shown s;
+    s.player.set(playing(5'000, 60'000), fromChat(u"a"_qs));
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(s.bar.senderButton()),
+                                    static_cast<QAbstractButton*>(s.bar.playButton()),
+                                    static_cast<QAbstractButton*>(s.bar.closeButton())}) {
+        const QImage rest = button->grab().toImage();
+        button->setDown(true);
+        EXPECT_EQ(button->grab().toImage(), rest) << button->metaObject()->className();
+        button->setDown(false);
+    }
+}
+
 TEST(GlobalVoiceBar, PlayAndCloseSymbolsTakeBodySizeAtTheTextScale)
 {
     Shown s;
