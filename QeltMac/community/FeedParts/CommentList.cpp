@@ -192,9 +192,10 @@ void CommentRowLayout::paint(QPainter& painter, QPointF origin, const KitColors&
     painter.translate(origin);
     if (m_input.highlighted)
         painter.fillRect(QRectF(0, 0, m_width, m_height), withOpacity(colors.primary, 0.15));
+    // A plain button's symbol: the text colour, picked or not; only its shape tells.
     if (!m_check.isNull())
         KitIcons::paint(painter, m_input.selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                        m_check, m_input.selected ? colors.primary : colors.textSecondary);
+                        m_check, colors.text);
     const FeedComment& comment = m_input.comment;
     const std::optional<QUrl> photo = UserAvatar::photoURL(comment.author.avatarUrl);
     if (photo && image) {

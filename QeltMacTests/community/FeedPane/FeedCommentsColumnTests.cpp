@@ -865,6 +865,45 @@ TEST(CommentRowLayout, LinksAreDrawnInThePalettesTint)
     EXPECT_EQ(accent, 0);
 }
 
+// The checkbox is a plain button: its symbol keeps the text colour, picked or not, neither
+// tinted with the accent nor dimmed to the secondary colour.
+TEST(CommentRowLayout, TheSelectionMarkIsDrawnInTheTextColour)
+{
+    FeedComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.author.id = QStringLiteral("u1");
+    comment.author.firstName = QStringLiteral("Анна");
+    comment.text = QStringLiteral("Согласна");
+    KitColors colors = ViewTheme::current().colors();
+    colors.text = QColor(255, 0, 0);
+    colors.textSecondary = QColor(0, 255, 0);
+    colors.primary = QColor(0, 0, 255);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        CommentRowLayout::Input input{comment, std::nullopt};
+        input.selectionMode = true;
+        input.selected = selected;
+        const CommentRowLayout row(input, 360);
+        QImage image(QSize(360, int(row.height()) + 1), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        row.paint(painter, QPointF(0, 0), colors, {}, Date::now());
+        painter.end();
+        int text = 0, other = 0;
+        const QRectF box = row.checkRect();
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 120 && c.blue() < 120)
+                    ++text;
+                else if ((c.green() > 200 || c.blue() > 200) && c.red() < 120)
+                    ++other;
+            }
+        EXPECT_GT(text, 0);
+        EXPECT_EQ(other, 0);
+    }
+}
+
 // The checkbox stands outside the row's padded content: 10 from the row's top, where the
 // avatar starts 8 from it.
 TEST(CommentRowLayout, TheSelectionCheckboxSitsTenFromTheRowsTop)
