@@ -4,6 +4,7 @@
 #include "ChatSearch/AddMembersList.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitSpinner.h"
@@ -121,9 +122,8 @@ NewChatSheet::NewChatSheet(NewChatPort& store, Done done, std::function<void()> 
     m_scroll->setWidget(m_rowsBox);
     layout->addWidget(m_scroll, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    // The separator's own colour, not the text's.
+    layout->addWidget(new HubDivider(0, this));
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 16, 16, 16);

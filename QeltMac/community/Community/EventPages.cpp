@@ -11,6 +11,7 @@
 #include "SectionKit/SectionLayout.h"
 #include "SectionKit/SectionStates.h"
 #include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/SymbolMark.h"
@@ -358,8 +359,8 @@ void EventDetailsView::fillRows()
         text->setContentsMargins(0, 8, 0, 0);
         blockRows->addWidget(text);
     }
-    auto* divider = new QFrame(body());
-    divider->setFrameShape(QFrame::HLine);
+    // The separator's own colour, not the text's.
+    auto* divider = new HubDivider(0, body());
     auto* ruled = new QWidget(body());
     auto* ruledLine = new QVBoxLayout(ruled);
     ruledLine->setContentsMargins(0, 6, 0, 6);

@@ -579,9 +579,8 @@ void PollDetailsView::fillRows()
     chips->addStretch(1);
     rows()->addWidget(meta);
     rows()->addSpacing(6);
-    auto* divider = new QFrame(body());
-    divider->setFrameShape(QFrame::HLine);
-    rows()->addWidget(divider);
+    // The separator's own colour, not the text's.
+    rows()->addWidget(new HubDivider(0, body()));
     rows()->addSpacing(6);
     if (details->votes.isEmpty()) {
         QLabel* none = plainLabel(PollsText::noVotes, KitTextStyle::body, std::nullopt, colors.textSecondary, body());

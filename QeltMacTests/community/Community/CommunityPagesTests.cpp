@@ -854,6 +854,52 @@ TEST_F(CommunityPagesTest, PollDetailsShowTheirChipsAndVotesOrSayNobodyVoted)
     }
 }
 
+// The rule under a details block is the separator's colour of the theme in force, not the
+// text's (a plain frame line is drawn in the text colour: black on light, white on dark).
+TEST_F(CommunityPagesTest, TheDetailsPagesRuleIsInTheDividerColour)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors before = theme.colors();
+    answer("/events/e1/details", 200, R"({"id": "e1", "title": "Сбор", "creatorName": "Мама", "participants": []})");
+    answer("/polls/p1/details", 200, R"({"id": "p1", "question": "Куда?", "total": 0, "votes": []})");
+    show([](PaneNavigator&) { return new QWidget; });
+    stack->resize(800, 900);
+    for (const bool dark : {false, true}) {
+        theme.setColors(KitColors::fromPalette(dark ? Palette::darkDefault() : Palette::lightDefault()));
+        for (const bool poll : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (poll ? "poll" : "event"));
+            QWidget* page = nullptr;
+            if (poll) {
+                CommunityPages::openPollDetails(viewContext(), QStringLiteral("p1"), navigator.get());
+                spin(20);
+                page = top<PollDetailsView>();
+            } else {
+                FamilyEvent event;
+                event.id = QStringLiteral("e1");
+                CommunityPages::openEventDetails(viewContext(), event, navigator.get());
+                spin(20);
+                page = top<EventDetailsView>();
+            }
+            ASSERT_TRUE(page);
+            auto* rule = page->findChild<HubDivider*>();
+            ASSERT_TRUE(rule);
+            const QImage shot = page->grab().toImage();
+            const QPoint middle = rule->mapTo(page, QPoint(rule->width() / 2, 0));
+            // The separator colour laid over the page just above it.
+            const QColor under = shot.pixelColor(middle - QPoint(0, 3));
+            const QColor line = theme.colors().divider;
+            const double a = line.alphaF();
+            const QColor drawn = shot.pixelColor(middle);
+            EXPECT_NEAR(drawn.redF(), line.redF() * a + under.redF() * (1 - a), 0.02);
+            EXPECT_NEAR(drawn.greenF(), line.greenF() * a + under.greenF() * (1 - a), 0.02);
+            EXPECT_NEAR(drawn.blueF(), line.blueF() * a + under.blueF() * (1 - a), 0.02);
+            navigator->pop();
+            spin(5);
+        }
+    }
+    theme.setColors(before);
+}
+
 // A vote reads as one element: its number, the voter, the choice and, when known, its time.
 TEST_F(CommunityPagesTest, EachVoteOfThePollDetailsReadsAsOneElement)
 {
