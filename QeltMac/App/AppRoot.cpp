@@ -226,7 +226,7 @@ AppRoot::~AppRoot()
     if (m_services) {
         m_services->featureLinks().updater = nullptr;
         m_services->featureLinks().showMainWindow = {};
-        m_services->chatMedia().openViewer = {};
+        m_services->chatMedia().openMediaViewer = {};
         m_services->featureLinks().openURL = {};
         m_services->feedSources() = {};
     }
@@ -493,7 +493,7 @@ void AppRoot::buildViewer()
     m_viewerLink->attach(&viewer, m_receivedFiles.get());
     endMediaWithEachAccount(*m_services, m_mediaFiles.get(), m_mediaDownloads.get(), m_receivedFiles.get());
     MainState* mainState = &m_mainState;
-    services->chatMedia().openViewer = [&viewer, services, mainState](const std::vector<ChatGalleryItem>& items,
+    services->chatMedia().openMediaViewer = [&viewer, services, mainState](const std::vector<ChatGalleryItem>& items,
                                                                       qsizetype position) {
         std::vector<ViewerItem> shown;
         for (const ChatGalleryItem& item : items)

@@ -27,9 +27,10 @@ struct SelfChatTarget093 {
 struct ChatMembershipAPI093 {
     APIClient& api;
 
-    // CancellationError when the session names no user, is no longer current or
-    // the task is cancelled (before or after the request); ValidationError for an
-    // empty id; APIError.http 500 when the answer does not confirm the leave.
+    // CancellationError for an empty id (nothing is sent), and when the session names
+    // no user, is no longer current or the task is cancelled (before or after the
+    // request); ValidationError for an id that makes no path segment ("." or "..");
+    // APIError.http 500 when the answer does not confirm the leave.
     QCoro::Task<ChatLeaveReceipt093> leave(QString chatID, APIRequestSession expectedSession, TaskContext ctx = {}) const;
     QCoro::Task<SelfChatTarget093> selfChat(APIRequestSession expectedSession, TaskContext ctx = {}) const;
 

@@ -114,7 +114,7 @@ CallScreenHeader::CallScreenHeader(CallStageControls& controls, QWidget* parent)
     m_pairStrip = new LinkStripView;
     m_statusWithStrip = new StatusWithStrip(m_pairStatus, m_pairStrip, this);
     for (LinkStripView* strip : {m_strip, m_pairStrip})
-        connect(strip, &QAbstractButton::clicked, this, [this] { m_controls.setDiagramOpen(!m_controls.diagramOpen()); });
+        connect(strip, &QAbstractButton::clicked, this, [this] { m_controls.toggleDiagram(); });
     connect(&m_controls.call(), &CallScreenState::objectWillChange, this, &CallScreenHeader::refresh,
             Qt::QueuedConnection);
     connect(&m_controls, &CallStageControls::changed, this, &CallScreenHeader::refresh);

@@ -52,6 +52,8 @@ public:
     virtual void setPipSwapped(bool swapped) = 0;
     virtual bool diagramOpen() const = 0;
     virtual void setDiagramOpen(bool open) = 0;
+    // The link strip's press: the diagram opens, or closes when it is open.
+    virtual void toggleDiagram() { setDiagramOpen(!diagramOpen()); }
 
     // Escape and the window's close button: minimise when the call can go on without its
     // window, else end it.

@@ -49,6 +49,7 @@ public:
     void setPipSwapped(bool swapped) override { m_controller.setPipSwapped(swapped); }
     bool diagramOpen() const override { return m_controller.diagramOpen(); }
     void setDiagramOpen(bool open) override { m_controller.setDiagramOpen(open); }
+    void toggleDiagram() override { m_controller.toggleDiagram(); }
 
     void requestClose() override { m_controller.requestClose(); }
     QCoro::Task<bool> addParticipant() override { return m_controller.addParticipant(); }

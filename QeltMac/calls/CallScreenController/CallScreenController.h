@@ -130,6 +130,7 @@ public:
     void setShareDeniedOpen(bool open) { setFlag(m_shareDeniedOpen, open); }
     bool diagramOpen() const { return m_diagramOpen; }
     void setDiagramOpen(bool open) { setFlag(m_diagramOpen, open); }
+    void toggleDiagram() { setDiagramOpen(!m_diagramOpen); }
     bool shareStarting() const { return m_shareStarting; }
     const std::vector<ScreenSource>& sources() const { return m_sources; }
     // The one-to-one layout: a direct call (the route's until the call is active) with

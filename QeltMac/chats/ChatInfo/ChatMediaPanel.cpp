@@ -181,8 +181,8 @@ ChatMediaIndex ChatMediaPanel::currentIndex() const
 
 void ChatMediaPanel::openMedia(const ChatGalleryItem& item)
 {
-    if (m_media && m_media->openViewer && m_info) {
-        const MediaViewerHook& hook = m_media->openViewer;
+    if (m_media && m_media->openMediaViewer && m_info) {
+        const MediaViewerHook& hook = m_media->openMediaViewer;
         // The whole conversation's gallery, also from the favourites.
         const std::vector<ChatGalleryItem> items = ChatGallery::collect(m_info->messages());
         hook(items, ChatGallery::index(items, item.message.id, item.attachment.url));

@@ -42,7 +42,7 @@ struct MediaPictures {
 // empty) the views keep to themselves: no notice, cells that show in the chat, colours.
 struct ChatMediaContext {
     MediaFavoritesNotifier* favorites = nullptr;
-    MediaViewerHook openViewer;
+    MediaViewerHook openMediaViewer;
     MediaPictures pictures;
 };
 

@@ -199,7 +199,7 @@ QCoro::Task<VideoCompressionPolicy::PassResult> VideoProcessor::transcodePass(
     std::shared_ptr<VideoPassEncoder> transcoder)
 {
     if (tempMediaDirectory().isEmpty())
-        throw VideoPassFailure(VideoPassFailure::Kind::transcoder, "no temporary media folder");
+        throw VideoProcessor::Failure(VideoProcessor::Failure::Kind::transcoder, "no temporary media folder");
     const QUrl output = tempMediaURL(QStringLiteral("video"), QStringLiteral("mp4"));
     enterPass(job, pass, transcoder);
     ProgressWatch watch(job, [transcoder] { return transcoder->fraction(); });
@@ -234,7 +234,7 @@ QCoro::Task<VideoCompressionPolicy::PassResult> VideoProcessor::exportPass(QUrl 
 {
     Q_UNUSED(source);
     if (!session)
-        throw VideoPassFailure(VideoPassFailure::Kind::exportUnavailable, "no export session for this video");
+        throw VideoProcessor::Failure(VideoProcessor::Failure::Kind::exportUnavailable, "no export session for this video");
     const QUrl output = tempMediaURL(QStringLiteral("video"), QStringLiteral("mp4"));
     enterPass(job, pass, session);
     ProgressWatch watch(job, [session] { return session->progress(); });
@@ -261,8 +261,8 @@ QCoro::Task<VideoCompressionPolicy::PassResult> VideoProcessor::exportPass(QUrl 
     co_await std::move(cleaning);
     const QString error = session->error();
     if (error.isEmpty())
-        throw VideoPassFailure(VideoPassFailure::Kind::exportFailed, "the export failed");
-    throw VideoPassFailure(VideoPassFailure::Kind::exportError, error.toStdString());
+        throw VideoProcessor::Failure(VideoProcessor::Failure::Kind::exportFailed, "the export failed");
+    throw VideoProcessor::Failure(VideoProcessor::Failure::Kind::exportError, error.toStdString());
 }
 
 QCoro::Task<VideoProcessor::Outcome> VideoProcessor::prepare(QUrl url, qint64 limit, QString owner,

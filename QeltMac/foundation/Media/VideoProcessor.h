@@ -91,13 +91,6 @@ public:
     virtual QString error() const = 0;
 };
 
-// A pass that failed; `what()` says how.
-struct VideoPassFailure : std::runtime_error {
-    enum class Kind { exportUnavailable, exportFailed, exportError, transcoder };
-    Kind kind;
-    VideoPassFailure(Kind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
-};
-
 // What a pass encodes with: the application's transcoder, and the platform's export
 // session where there is one (none on Linux: the pass then fails as unavailable).
 struct VideoPassEncoders {
@@ -110,6 +103,13 @@ class VideoProcessor final : public QObject {
     Q_OBJECT
 public:
     static constexpr int progressIntervalMs = 100;
+
+    // A pass that failed; `what()` says how.
+    struct Failure : std::runtime_error {
+        enum class Kind { exportUnavailable, exportFailed, exportError, transcoder };
+        Kind kind;
+        Failure(Kind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
+    };
 
     // Whose preparation a turned-away request met.
     enum class Busy { sameOwner, otherOwner };

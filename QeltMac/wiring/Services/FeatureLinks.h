@@ -64,8 +64,8 @@ struct FeatureLinks {
     // Shows and raises the main window; none in a process without one.
     std::function<void()> showMainWindow;
     // Where a link clicked in a view goes: the root's routing, which takes the links it
-    // knows (channel links) and hands the rest to the system. The media viewer's hook is
-    // the container's media context (`AppServices::chatMedia`).
+    // knows (channel links) and hands the rest to the system. The media viewer's hook,
+    // `openMediaViewer`, is the container's media context's (`AppServices::chatMedia`).
     std::function<void(const QUrl& url)> openURL;
     // Opens through `openURL`, or with the system's handler while it is empty.
     void open(const QUrl& url) const;

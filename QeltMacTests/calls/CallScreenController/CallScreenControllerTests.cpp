@@ -590,6 +590,12 @@ TEST(CallScreenControllerShare, TheDeviceMenuListsTheDevicesAnewWhenItOpens)
     s.controller->screenControls().setDiagramOpen(true);
     EXPECT_TRUE(s.controller->diagramOpen());
     EXPECT_EQ(changes, 2);
+    // The link strip's press flips it: closed again, then open.
+    s.controller->screenControls().toggleDiagram();
+    EXPECT_FALSE(s.controller->diagramOpen());
+    s.controller->toggleDiagram();
+    EXPECT_TRUE(s.controller->screenControls().diagramOpen());
+    EXPECT_EQ(changes, 4);
 }
 
 TEST(CallScreenControllerShare, TheBottomInsetReachesTheToastsOncePerChangeAndNotWhileEnding)

@@ -288,13 +288,13 @@ TEST_F(MediaPanelTest, OpeningMediaGoesToTheViewerOnTheWholeGalleryOrElseToTheCh
 
     std::vector<ChatGalleryItem> viewed;
     qsizetype position = -1;
-    mediaContext.openViewer = [&](const std::vector<ChatGalleryItem>& items, qsizetype at) {
+    mediaContext.openMediaViewer = [&](const std::vector<ChatGalleryItem>& items, qsizetype at) {
         viewed = items;
         position = at;
     };
     QTest::mouseClick(favorites.canvas().viewport(), Qt::LeftButton, {}, centre.toPoint());
     QCoreApplication::processEvents();
-    mediaContext.openViewer = {};
+    mediaContext.openMediaViewer = {};
     ASSERT_EQ(viewed.size(), 3u);
     EXPECT_EQ(position, 2);
     EXPECT_EQ(viewed[size_t(position)].id(), u"m2|/c.jpg"_qs);

@@ -475,13 +475,13 @@ TEST_F(VideoPassTest, WhenBothWaysFailNoFileOfThePassRemainsAndTheExportsErrorLe
         bool session;
         VideoExportSession::Status status;
         QString message;
-        VideoPassFailure::Kind kind;
+        VideoProcessor::Failure::Kind kind;
     } cases[] = {
-        {"no session on this system", false, {}, {}, VideoPassFailure::Kind::exportUnavailable},
+        {"no session on this system", false, {}, {}, VideoProcessor::Failure::Kind::exportUnavailable},
         {"a failed export without its own error", true, VideoExportSession::Status::failed, {},
-         VideoPassFailure::Kind::exportFailed},
+         VideoProcessor::Failure::Kind::exportFailed},
         {"a failed export with its error", true, VideoExportSession::Status::failed, "диск полон",
-         VideoPassFailure::Kind::exportError},
+         VideoProcessor::Failure::Kind::exportError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -490,11 +490,11 @@ TEST_F(VideoPassTest, WhenBothWaysFailNoFileOfThePassRemainsAndTheExportsErrorLe
         VideoPassEncoders made = encoders();
         if (!c.session)
             made.makeExportSession = VideoPassEncoders::system().makeExportSession;
-        std::optional<VideoPassFailure::Kind> failed;
+        std::optional<VideoProcessor::Failure::Kind> failed;
         try {
             runTask(VideoProcessor::runPass(QUrl::fromLocalFile("/videos/clip.mov"), VideoCompressionPass::standard,
                                             &job, made));
-        } catch (const VideoPassFailure& failure) {
+        } catch (const VideoProcessor::Failure& failure) {
             failed = failure.kind;
             if (!c.message.isEmpty()) {
                 EXPECT_EQ(QString::fromStdString(failure.what()), c.message);

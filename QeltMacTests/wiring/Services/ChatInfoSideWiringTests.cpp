@@ -151,7 +151,7 @@ TEST(ChatInfoSideWiring, AnOpenChatTakesTheContainersWallpaperMentionMakerLinksT
     ASSERT_TRUE(side->panel()->mediaPanel());
     EXPECT_EQ(side->panel()->mediaPanel()->media(), &app.services->chatMedia());
     int viewed = 0;
-    app.services->chatMedia().openViewer = [&](const std::vector<ChatGalleryItem>&, qsizetype) { ++viewed; };
+    app.services->chatMedia().openMediaViewer = [&](const std::vector<ChatGalleryItem>&, qsizetype) { ++viewed; };
     ChatMessage message;
     message.id = QStringLiteral("m-photo");
     Attachment photo;
@@ -159,7 +159,7 @@ TEST(ChatInfoSideWiring, AnOpenChatTakesTheContainersWallpaperMentionMakerLinksT
     photo.url = QStringLiteral("/uploads/p.jpg");
     side->panel()->mediaPanel()->openMedia(ChatGalleryItem{message, photo});
     EXPECT_EQ(viewed, 1);
-    app.services->chatMedia().openViewer = {};
+    app.services->chatMedia().openMediaViewer = {};
 
     ASSERT_TRUE(app.closeChat());
 }
