@@ -54,7 +54,7 @@ void ChatReplySourceLoader122::retire(const Job& job)
     job.cancel.cancel();
 }
 
-void ChatReplySourceLoader122::refresh(bool active)
+void ChatReplySourceLoader122::updateDemand(bool active)
 {
     m_active = active;
     QStringList wanted;

@@ -47,7 +47,7 @@ public:
     ~ChatReplySourceLoader122() override;
 
     // Switches loading on or off and selects the wanted identifiers again.
-    void refresh(bool active);
+    void updateDemand(bool active);
     // Returns once no job is left, jobs started meanwhile included.
     QCoro::Task<void> settle();
 

@@ -172,7 +172,7 @@ void ChatRoomMediaAdmission::updateReplySourceDemand122(const QSet<QString>& vis
     // A demand that stays off changes nothing the loader holds: it let go of all at the
     // first (a chat off screen reports every new row).
     if (m_replySourceLoader && (m_replyDemandActive || m_replySourceLoader->isActive()))
-        m_replySourceLoader->refresh(m_replyDemandActive);
+        m_replySourceLoader->updateDemand(m_replyDemandActive);
 }
 
 QSet<QString> ChatRoomMediaAdmission::replySourceDemand() const

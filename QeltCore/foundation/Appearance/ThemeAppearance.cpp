@@ -19,12 +19,10 @@ QString rawValue(ThemeMode mode)
     return QStringLiteral("system");
 }
 
-std::optional<ThemeMode> themeModeFromRawValue(QStringView raw)
+template <>
+std::optional<ThemeMode> fromRawValue<ThemeMode>(QStringView raw)
 {
-    for (ThemeMode mode : allThemeModes)
-        if (rawValue(mode) == raw)
-            return mode;
-    return std::nullopt;
+    return caseWithRawValue<ThemeMode>(raw);
 }
 
 QString title(ThemeMode mode)
@@ -178,7 +176,7 @@ std::optional<Appearance> Appearance::fromJSON(const std::optional<JSONValue>& j
     const JSONValue& modeValue = (*json)[u"mode"];
     if (modeValue.kind() != JSONValue::Kind::String)
         return std::nullopt;
-    const auto mode = themeModeFromRawValue(*modeValue.stringValue());
+    const auto mode = fromRawValue<ThemeMode>(*modeValue.stringValue());
     if (!mode)
         return std::nullopt;
     Appearance appearance;

@@ -3,6 +3,7 @@
 // schedule and their JSON form, which the device and the user's server-side settings
 // (read by the user's other devices) share.
 
+#include "Values/EnumCases.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QDateTime>
@@ -17,11 +18,13 @@
 namespace qelt {
 
 enum class ThemeMode { system, light, dark, schedule };
-inline constexpr std::array<ThemeMode, 4> allThemeModes{ThemeMode::system, ThemeMode::light, ThemeMode::dark,
-                                                        ThemeMode::schedule};
+template <>
+inline constexpr std::array<ThemeMode, 4> allCases<ThemeMode>{ThemeMode::system, ThemeMode::light, ThemeMode::dark,
+                                                           ThemeMode::schedule};
 QString rawValue(ThemeMode mode);
 // Exactly one of the four raw values; no trimming, case-sensitive.
-std::optional<ThemeMode> themeModeFromRawValue(QStringView raw);
+template <>
+std::optional<ThemeMode> fromRawValue<ThemeMode>(QStringView raw);
 QString title(ThemeMode mode);
 QString shortTitle(ThemeMode mode);
 

@@ -88,7 +88,7 @@ protected:
     void want(QSet<QString> ids)
     {
         demand = std::move(ids);
-        loader->refresh(true);
+        loader->updateDemand(true);
     }
     void settleEvents() { waitUntil([] { return false; }, std::chrono::milliseconds(20)); }
 
@@ -124,7 +124,7 @@ TEST_F(ReplySourceLoaderTest, WantsOnlyThe32SmallestQualifyingIdentifiers)
     ASSERT_EQ(loader->wanted().size(), 32);
     EXPECT_EQ(loader->wanted().front(), u"m00");
     EXPECT_EQ(loader->wanted().back(), u"m31");
-    loader->refresh(false);
+    loader->updateDemand(false);
     EXPECT_TRUE(loader->wanted().isEmpty());
 }
 
@@ -264,7 +264,7 @@ TEST_F(ReplySourceLoaderTest, ADatabaseChangeRetiresJobsWhoseTicketMovedAndTells
     runTask(loader->settle());
     EXPECT_EQ(store.written, QStringList{QStringLiteral("b")});
 
-    loader->refresh(false);
+    loader->updateDemand(false);
     EXPECT_FALSE(store.observer) << "switching off ends the observation";
 }
 
@@ -274,7 +274,7 @@ TEST_F(ReplySourceLoaderTest, ARefreshStopsAWantedJobWhoseTicketTheDatabaseNoLon
     want({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_TRUE(waitUntil([&] { return network.started.size() == 2; }));
     store.revisions[QStringLiteral("a")] = QStringLiteral("other");
-    loader->refresh(true);
+    loader->updateDemand(true);
     EXPECT_TRUE(waitUntil([&] { return !network.leases.at(QStringLiteral("a"))->isLive(); }));
     EXPECT_TRUE(network.leases.at(QStringLiteral("b"))->isLive());
     network.answer(QStringLiteral("a"));

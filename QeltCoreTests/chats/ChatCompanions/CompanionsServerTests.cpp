@@ -38,7 +38,7 @@ TEST_F(CompanionsServerTest, ReplySourcesAreFetchedThroughTheClientAndWritten)
     int changes = 0;
     ChatReplySourceLoader122 loader(network, store, client->requestSession(), store.generation, QStringLiteral("c1"),
                                     PushTargetReadiness076{}, [&] { return demand; }, [&] { ++changes; });
-    loader.refresh(true);
+    loader.updateDemand(true);
     EXPECT_TRUE(waitUntil([&] { return !loader.wanted().isEmpty() && requestCount(QStringLiteral("/api/chats/c1/messages/m2")) == 1; }));
     runTask(loader.settle());
     EXPECT_EQ(store.written, QStringList{QStringLiteral("m1")});
@@ -55,7 +55,7 @@ TEST_F(CompanionsServerTest, ASignOutDuringTheFetchWritesNothing)
     FakeReplySourceStore store;
     ChatReplySourceLoader122 loader(network, store, client->requestSession(), store.generation, QStringLiteral("c1"),
                                     PushTargetReadiness076{}, [] { return QSet<QString>{QStringLiteral("m1")}; }, [] {});
-    loader.refresh(true);
+    loader.updateDemand(true);
     EXPECT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/chats/c1/messages/m1")) == 1; }));
     signOut();
     runTask(loader.settle());
@@ -83,7 +83,7 @@ TEST_F(CompanionsServerTest, ReplySourcesAreStoredInTheMessageDatabaseUnderTheSe
     ChatReplySourceLoader122 loader(network, store, client->requestSession(), generation, QStringLiteral("c1"),
                                     PushTargetReadiness076{}, [] { return QSet<QString>{QStringLiteral("m1")}; },
                                     [&] { ++changes; });
-    loader.refresh(true);
+    loader.updateDemand(true);
     EXPECT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/chats/c1/messages/m1")) == 1; }));
     runTask(loader.settle());
     const auto stored = runTask(store.animationMessage121(QStringLiteral("c1"), QStringLiteral("m1"),

@@ -89,9 +89,9 @@ TEST(DayTime, ClampsParsesAndFormats)
 
 TEST(ThemeMode, RawValuesAndTitles)
 {
-    EXPECT_EQ(themeModeFromRawValue(u"schedule"), ThemeMode::schedule);
-    EXPECT_EQ(themeModeFromRawValue(u"Dark"), std::nullopt);
-    EXPECT_EQ(themeModeFromRawValue(u" dark"), std::nullopt);
+    EXPECT_EQ(fromRawValue<ThemeMode>(u"schedule"), ThemeMode::schedule);
+    EXPECT_EQ(fromRawValue<ThemeMode>(u"Dark"), std::nullopt);
+    EXPECT_EQ(fromRawValue<ThemeMode>(u" dark"), std::nullopt);
     EXPECT_EQ(title(ThemeMode::dark), QStringLiteral("Всегда тёмная"));
     EXPECT_EQ(shortTitle(ThemeMode::dark), QStringLiteral("Тёмная"));
     EXPECT_EQ(title(ThemeMode::system), QStringLiteral("Как в компьютере"));

@@ -461,7 +461,7 @@ AppearancePage::AppearancePage(ThemePort& theme, TextScaleSetting& textScale, st
 {
     auto* page = new HubPage(720);
     auto* modes = new HubSection(AppearanceTexts::sectionMode, std::nullopt, page->column());
-    for (ThemeMode mode : allThemeModes) {
+    for (ThemeMode mode : allCases<ThemeMode>) {
         if (!m_modes.empty())
             modes->addRow(new HubDivider(36, modes->card()));
         auto* row = new ModeRow(mode, modes->card());

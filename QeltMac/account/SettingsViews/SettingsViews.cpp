@@ -25,7 +25,7 @@ namespace qelt {
 
 QString AppearanceSection::modeItem(int index)
 {
-    switch (allThemeModes[std::size_t(index)]) {
+    switch (allCases<ThemeMode>[std::size_t(index)]) {
     case ThemeMode::system: return QStringLiteral("Как в системе");
     case ThemeMode::light: return QStringLiteral("Всегда светлая");
     case ThemeMode::dark: return QStringLiteral("Всегда тёмная");
@@ -51,14 +51,14 @@ AppearanceSection::AppearanceSection(ThemePort& theme, TextScaleSetting& textSca
     modeRow->setContentsMargins(0, 0, 0, 0);
     auto* modeLabel = new QLabel(themeLabel, picker);
     m_modes = new QComboBox(picker);
-    for (int i = 0; i < int(allThemeModes.size()); ++i)
+    for (int i = 0; i < int(allCases<ThemeMode>.size()); ++i)
         m_modes->addItem(modeItem(i));
     modeRow->addWidget(modeLabel);
     modeRow->addWidget(m_modes, 1);
     group->addRow(picker);
     connect(m_modes, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < int(allThemeModes.size()))
-            m_theme.setAppearanceKind(allThemeModes[std::size_t(index)]);
+        if (index >= 0 && index < int(allCases<ThemeMode>.size()))
+            m_theme.setAppearanceKind(allCases<ThemeMode>[std::size_t(index)]);
     });
 
     auto* sizeRow = new QHBoxLayout;
@@ -89,8 +89,8 @@ AppearanceSection::AppearanceSection(ThemePort& theme, TextScaleSetting& textSca
 
 void AppearanceSection::refresh()
 {
-    const auto mode = std::find(allThemeModes.begin(), allThemeModes.end(), m_theme.appearance().mode);
-    m_modes->setCurrentIndex(int(mode - allThemeModes.begin()));
+    const auto mode = std::find(allCases<ThemeMode>.begin(), allCases<ThemeMode>.end(), m_theme.appearance().mode);
+    m_modes->setCurrentIndex(int(mode - allCases<ThemeMode>.begin()));
     const QSignalBlocker quiet(m_slider);
     m_slider->setValue(m_textScale.scale().index());
     m_sizeLabel->setText(m_textScale.scale().label());
