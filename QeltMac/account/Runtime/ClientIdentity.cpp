@@ -57,10 +57,8 @@ QString ClientIdentity::systemVersion(QStringView kernel)
 
 qint64 ClientIdentity::runtimeBuild(const QString& build)
 {
-    // A sign, then digits to the end or to a last line break.
+    // A sign, then digits to the end: nothing else, not even a trailing line break.
     QStringView text(build);
-    if (text.endsWith(u'\n'))
-        text.chop(1);
     if (text.startsWith(u'+') || text.startsWith(u'-'))
         text = text.sliced(1);
     if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))

@@ -12,7 +12,6 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitAccessible.h"
-#include "ViewKit/KitIcons.h"
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/NetStatusLine.h"
@@ -241,12 +240,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
         p.drawRoundedRect(QRectF(rect()), 7, 7);
     }
     const Layout l = layOut();
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_tint);
-    p.drawRoundedRect(l.tile, HubIcon::cornerRadius(kTile), HubIcon::cornerRadius(kTile));
-    const double box = KitIcons::boxFor(HubIcon::symbolSize(kTile));
-    KitIcons::paint(p, m_icon, QRectF(l.tile.center().x() - box / 2, l.tile.center().y() - box / 2, box, box),
-                    Qt::white);
+    HubIcon::paint(p, m_icon, m_tint, kTile, l.tile.topLeft());
     p.setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     p.setPen(colors.text);
     p.drawText(QRectF(l.title.left(), 0, width() - l.title.left(), height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -10,6 +10,7 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Themes/ThemeController.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/LineLimitedLabel.h"
 #include "ViewKit/NetStatusLine.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAccessible>
 #include <QtGui/QAction>
+#include <QtGui/QPainter>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
 
@@ -216,6 +218,26 @@ TEST(SidebarRow, TheTitleKeepsTheSpacingAndTheSpacerBeforeWhatFollows)
         row.resize(int(std::ceil(fit)) - 1, SidebarRow::kHeight);
         EXPECT_NE(row.shownTitle(), title);
     }
+}
+
+// The row's tile is the hub's 22-point tile: an outline symbol in the tile's semibold weight.
+TEST(SidebarRow, TheTileIsTheHubTile)
+{
+    SidebarRow row(QStringLiteral("Уведомления"), QStringLiteral("bell"), QColor(Qt::darkGreen));
+    row.resize(240, SidebarRow::kHeight);
+    QImage shown(row.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    row.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QPointF at(8, (SidebarRow::kHeight - 22) / 2.0);
+    QImage tile(row.size(), QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    {
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing);
+        HubIcon::paint(p, QStringLiteral("bell"), QColor(Qt::darkGreen), 22, at);
+    }
+    const QRect square = QRectF(at, QSizeF(22, 22)).toAlignedRect();
+    EXPECT_EQ(shown.copy(square), tile.copy(square));
 }
 
 TEST(SidebarRow, ASelectedRowKeepsItsSelectionUnderThePointer)

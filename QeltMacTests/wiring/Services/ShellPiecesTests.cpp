@@ -39,7 +39,7 @@ TEST(ClientIdentity, TheRuntimeBuildIsADecimalIntegerOrZero)
 {
     const std::vector<std::pair<QString, qint64>> cases{
         {"310", 310}, {"+7", 7}, {"-3", -3}, {"31a", 0}, {"", 0}, {"?", 0}, {"99999999999999999999", 0},
-        {"+", 0},     {"+-3", 0}, {" 31", 0}, {"31\n", 31}, {"31\n\n", 0}, {"٣١", 0}};
+        {"+", 0},     {"+-3", 0}, {" 31", 0}, {"31\n", 0}, {"31\n\n", 0}, {"٣١", 0}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ClientIdentity::runtimeBuild(text), value) << text.toStdString();
 }
