@@ -178,10 +178,9 @@ QSize ProfileLinkRow::sizeHint() const { return layout() ? layout()->sizeHint() 
 
 void ProfileLinkRow::paintEvent(QPaintEvent*)
 {
+    // A plain button: no fill under the pointer or while held down.
     const KitColors& colors = ViewTheme::current().colors();
     QPainter painter(this);
-    if (isDown() || underMouse())
-        painter.fillRect(rect(), colors.hover);
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(colors.primary, 2));

@@ -5,6 +5,7 @@
 #include "ViewKit/KitAccessible.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/KitToolButton.h"
+#include "ViewKit/PlainPushButton.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -23,8 +24,7 @@ namespace {
 
 QPushButton* textButton(const QString& title, QWidget* parent, const QString& tip = {})
 {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
+    auto* button = new PlainPushButton(title, parent);
     button->setAutoDefault(false);
     button->setToolTip(tip.isEmpty() ? title : tip);
     button->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::Medium));

@@ -106,37 +106,15 @@ void RowButton::keyPressEvent(QKeyEvent* event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void RowButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void RowButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void RowButton::paintEvent(QPaintEvent*)
 {
-    // A plain button: held down, it looks as it does at rest.
-    const bool focusMark = RowKeys::showsFocus(*this);
-    if (!m_hovered && !focusMark)
+    // A plain button: under the pointer or held down, it looks as it does at rest; only the
+    // keyboard's focus shows, as an outline.
+    if (!RowKeys::showsFocus(*this))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ViewTheme::current().colors().hover);
-        painter.drawRoundedRect(QRectF(rect()), 9, 9);
-    }
-    // The keyboard's focus is an outline of its own: a fill like the hover's told a
-    // keyboard user nothing once the pointer rested on another row.
-    if (focusMark)
-        RowKeys::paintFocus(painter, QRectF(rect()), 9);
+    RowKeys::paintFocus(painter, QRectF(rect()), 9);
 }
 
 SymbolView::SymbolView(QString symbol, QColor color, int side, QWidget* parent)

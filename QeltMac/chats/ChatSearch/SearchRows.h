@@ -1,8 +1,8 @@
 #pragma once
-// The clickable rows of the search window and the new conversation sheets: a flat
-// button holding an avatar and one or two lines, with a hover background and the accent
-// outline while the keyboard's focus is on it, pressed by Space or Return as a row of a
-// list is.
+// The clickable rows of the search window and the new conversation sheets: a plain
+// button holding an avatar and one or two lines, with no fill under the pointer or while
+// held down and the accent outline while the keyboard's focus is on it, pressed by Space or
+// Return as a row of a list is.
 
 #include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatSummary.h"
@@ -36,12 +36,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QHBoxLayout* m_row;
-    bool m_hovered = false;
 };
 
 // A symbol of the kit's icons, or a plain circle for "circle".

@@ -15,6 +15,7 @@
 #include "MainState/MainState.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/PlainPushButton.h"
 #include "ViewKit/RowKeys.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -112,9 +113,8 @@ MacChannelPane::MacChannelPane(QString channelId, ChannelPaneContext context, QW
                                            state->setOpenChannelID(std::nullopt);
                                    },
                                    header));
-    auto* titleButton = new QPushButton(header);
+    auto* titleButton = new PlainPushButton(header);
     titleButton->setObjectName(QStringLiteral("channelTitle"));
-    titleButton->setFlat(true);
     titleButton->setCursor(Qt::PointingHandCursor);
     titleButton->setAccessibleName(QStringLiteral("О канале"));
     // The avatar, then the name over the count.

@@ -15,6 +15,7 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PlainPushButton.h"
 #include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -231,9 +232,8 @@ CreatePollView::CreatePollView(std::shared_ptr<PollsPort> port, PollDraft draft,
     for (qsizetype i = 0; i < m_draft.options.size(); ++i)
         m_optionKeys << QUuid::createUuid();
     rebuildOptions();
-    auto* add = new QPushButton(PollsText::addOption, form);
+    auto* add = new PlainPushButton(PollsText::addOption, form);
     add->setObjectName(QStringLiteral("addOption"));
-    add->setFlat(true);
     add->setMinimumHeight(30);
     followTextStyle(add, KitTextStyle::body, QFont::Medium);
     drawThemedIcon(add, QStringLiteral("plus"), 14, QSizeF(16, 16), &KitColors::sectionTint, KitIcons::Weight::medium,

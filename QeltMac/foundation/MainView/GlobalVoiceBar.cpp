@@ -4,7 +4,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
-#include "ViewKit/RowKeys.h"
+#include "ViewKit/PlainPushButton.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -24,22 +24,6 @@ namespace {
 constexpr int kLine = GlobalVoiceBar::kProgressLine;
 // The stack's default spacing.
 constexpr int kSenderSpacing = 8;
-
-// A plain button around its label: no bezel and no pressed look of its own (a flat push
-// button would show its panel while held down); only the focus mark when Tab reached it.
-class PlainLabelButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!RowKeys::showsFocus(*this))
-            return;
-        QPainter p(this);
-        RowKeys::paintFocus(p, QRectF(rect()), 7);
-    }
-};
 } // namespace
 
 bool GlobalVoiceBar::shows(const std::optional<VoicePlaybackOrigin069>& origin,
@@ -83,7 +67,7 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_play->setFixedSize(kButtonSide, kButtonSide);
     row->addWidget(m_play);
 
-    m_sender = new PlainLabelButton(this);
+    m_sender = new PlainPushButton(this);
     m_sender->setCursor(Qt::PointingHandCursor);
     auto* label = new QHBoxLayout(m_sender);
     label->setContentsMargins(0, 0, 0, 0);

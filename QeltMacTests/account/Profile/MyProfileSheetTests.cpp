@@ -157,6 +157,34 @@ TEST(MyProfileSheet, TheRowsOpenTheirScreens)
     EXPECT_EQ(MyProfileSheet::title(ProfileScreen::relatives), QStringLiteral("Моя семья"));
 }
 
+// The rows, and the settings window's profile row, are plain buttons: under the pointer or held
+// down, each looks as it does at rest.
+TEST(MyProfileSheet, ALinkRowHasNoHoverOrPressedFill)
+{
+    Pages pages;
+    MyProfileSheet sheet(pages.context(), [] {});
+    sheet.show();
+    QWidget settings;
+    auto* page = makeProfileSettingsPage([&] { return pages.context(); }, &settings);
+    settings.resize(700, 500);
+    settings.show();
+    auto* settingsRow = page->findChild<ProfileSettingsRow*>();
+    ASSERT_TRUE(settingsRow);
+    std::vector<ProfileLinkRow*> rows = sheet.root()->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    rows.push_back(settingsRow->button());
+    for (ProfileLinkRow* row : rows) {
+        SCOPED_TRACE(row->titleLabel()->text().toStdString());
+        const QImage rest = row->grab().toImage();
+        row->setAttribute(Qt::WA_UnderMouse, true);
+        EXPECT_EQ(row->grab().toImage(), rest);
+        row->setDown(true);
+        EXPECT_EQ(row->grab().toImage(), rest);
+        row->setDown(false);
+        row->setAttribute(Qt::WA_UnderMouse, false);
+    }
+}
+
 TEST(MyProfileSheetHost, OneSheetWhileOpenAndEachOpeningStartsAtTheRoot)
 {
     Pages pages;

@@ -336,6 +336,24 @@ TEST_F(SendPreview, AFilesNameTakesTwoLinesAtMostAndEndsACutNameWithAnEllipsis)
     }
 }
 
+// The tools' text and done buttons are plain buttons: held down, each looks as it does at rest.
+TEST_F(SendPreview, TheToolsHeldDownButtonsLookAsTheyDoAtRest)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    const QList<QPushButton*> buttons = sheet()->photoTools()->findChildren<QPushButton*>();
+    ASSERT_GE(buttons.size(), 6);
+    for (QPushButton* button : buttons) {
+        // Those of the other mode are hidden: given their size, they draw as when shown.
+        if (button->size().isEmpty() || !button->isVisible())
+            button->resize(button->sizeHint());
+        const QImage rest = button->grab().toImage();
+        button->setDown(true);
+        EXPECT_EQ(button->grab().toImage(), rest) << button->text().toStdString();
+        button->setDown(false);
+    }
+}
+
 TEST_F(SendPreview, TheToolsTextButtonsAreInTheCalloutStyleAtTheUsersTextScale)
 {
     ViewTheme& theme = ViewTheme::current();

@@ -530,7 +530,8 @@ TEST_F(MacGlobalSearchTest, DownFromTheFieldReachesTheFirstFoundChatWhichShowsIt
     EXPECT_EQ(leftEdgeOf(*rows, 0), unfocused);
 }
 
-TEST_F(MacGlobalSearchTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFromTheHoverFill)
+// A row is a plain button: the pointer over it or holding it down changes nothing.
+TEST_F(MacGlobalSearchTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineAndNoHoverOrPressedFill)
 {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -565,8 +566,13 @@ TEST_F(MacGlobalSearchTest, AResultRowShowsTheKeyboardsFocusAsAnOutlineApartFrom
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
     QCoreApplication::sendEvent(row, &enter);
     const auto [hoveredEdge, hoveredInside] = pixels();
-    EXPECT_NE(hoveredEdge, colors.primary);
-    EXPECT_NE(hoveredInside, plainInside);
+    EXPECT_EQ(hoveredEdge, plainEdge);
+    EXPECT_EQ(hoveredInside, plainInside);
+    row->setDown(true);
+    const auto [downEdge, downInside] = pixels();
+    row->setDown(false);
+    EXPECT_EQ(downEdge, plainEdge);
+    EXPECT_EQ(downInside, plainInside);
     EXPECT_EQ(plainEdge, plainInside);
 }
 

@@ -160,6 +160,17 @@ const char* const owner = R"({"id": "ch", "name": "Новости семьи", "
 
 } // namespace
 
+// The title is a plain button: held down, it looks as it does at rest.
+TEST_F(MacChannelPaneTest, TheHeldDownTitleLooksAsItDoesAtRest)
+{
+    show(member, posts(1, 1));
+    auto* title = pane->findChild<QPushButton*>(QStringLiteral("channelTitle"));
+    ASSERT_TRUE(title);
+    const QImage rest = title->grab().toImage();
+    title->setDown(true);
+    EXPECT_EQ(title->grab().toImage(), rest);
+}
+
 TEST_F(MacChannelPaneTest, OldestFirstScrolledToTheLatestOnce)
 {
     show(member, posts(1, 20));

@@ -1285,6 +1285,22 @@ TEST_F(CommunityPagesTest, AScreenReaderHearsAnOptionsShareAndVotes)
     EXPECT_EQ(forest->text(QAccessible::Value), QString());
 }
 
+// The add button is a plain button: held down, it looks as it does at rest.
+TEST_F(CommunityPagesTest, TheHeldDownAddOptionButtonLooksAsItDoesAtRest)
+{
+    auto store = viewContext().community->polls(QStringLiteral("f1"));
+    show([](PaneNavigator&) { return new QWidget; });
+    CommunityPages::openCreatePollForm(viewContext(), store, navigator.get());
+    spin(10);
+    auto* form = top<CreatePollView>();
+    ASSERT_TRUE(form);
+    auto* add = form->findChild<QPushButton*>(QStringLiteral("addOption"));
+    ASSERT_TRUE(add && add->isVisible());
+    const QImage rest = add->grab().toImage();
+    add->setDown(true);
+    EXPECT_EQ(add->grab().toImage(), rest);
+}
+
 // The poll form's symbols and its add button's text take a new theme's colours.
 TEST_F(CommunityPagesTest, ThePollFormsSymbolsTakeTheNewThemesColours)
 {

@@ -8,6 +8,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/PaintCache.h"
+#include "ViewKit/PlainPushButton.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SettingsGroup.h"
 #include "ViewKit/SocialPaneParts.h"
@@ -1639,6 +1640,39 @@ TEST(NetStatusLabel, ALongTextStaysOnOneLineShortenedAtTheEnd)
     label->setGeometry(0, 0, 800, 30);
     QApplication::processEvents();
     EXPECT_EQ(label->textLabel()->text(), u"Сервис VAMO временно недоступен"_qs);
+}
+
+// A plain push button looks as it does at rest while held down, and after a click on it; Tab
+// gives it the accent outline instead of the style's focus frame.
+TEST(PlainPushButton, HeldDownItLooksAtRestAndTabShowsTheAccentOutline)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* button = new PlainPushButton(QStringLiteral("Добавить вариант"), &window);
+    button->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(before);
+    column->addWidget(button);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QImage rest = button->grab().toImage();
+    button->setDown(true);
+    EXPECT_EQ(button->grab().toImage(), rest);
+    button->setDown(false);
+    button->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_EQ(button->grab().toImage(), rest);
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    const QImage focused = button->grab().toImage();
+    const QColor edge = focused.pixelColor(QPoint(button->width() / 2, 1) * focused.devicePixelRatio());
+    const QColor accent = ViewTheme::current().colors().primary;
+    EXPECT_LT(std::abs(edge.red() - accent.red()) + std::abs(edge.green() - accent.green())
+                  + std::abs(edge.blue() - accent.blue()),
+              60)
+        << edge.name().toStdString();
 }
 
 } // namespace qelt
