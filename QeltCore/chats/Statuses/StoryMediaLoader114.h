@@ -1,7 +1,7 @@
 #pragma once
 // What a protected story's media view and the viewer read of the loader of that media:
 // the published thumbnail, picture, video file and failure, and its admission check; and
-// what the viewer steers: whether it should load, starting and resetting, and the action
+// what the viewer steers: whether it should load, resuming and revoking, and the action
 // every revocation runs. The loader publishes on the main thread and signals each change.
 
 #include <QtCore/QObject>
@@ -28,20 +28,20 @@ public:
     // The local file of a video story's media; empty until it is written.
     virtual QString videoPath() const { return {}; }
 
-    // Set by the owner right before start() or reset(): whether it should load while
+    // Set by the owner right before resume() or revoke(): whether it should load while
     // its context lets it.
     bool localActive = false;
     // Starts or continues loading while it may; never throws.
-    virtual void start() {}
+    virtual void resume() {}
     // Lets go of everything: the load, the admission and the media; runs onRevoked.
-    virtual void reset() {}
+    virtual void revoke() {}
     std::function<void()> onRevoked;
 
 Q_SIGNALS:
     void thumbnailChanged();
     void imageChanged();
     void failedChanged();
-    // The admission check was made or dropped (a load admitted, a reset): what it answers may have changed.
+    // The admission check was made or dropped (a load admitted, a revocation): what it answers may have changed.
     void admissionChanged();
     void videoFileChanged();
 };

@@ -73,7 +73,7 @@ ProtectedStoryLoader114::ProtectedStoryLoader114(StatusItem item, bool thumbnail
     m_expiry.setSingleShot(true);
     connect(&m_expiry, &QTimer::timeout, this, [this] {
         if (expired())
-            reset();
+            revoke();
         else
             armExpiry();
     });
@@ -105,7 +105,7 @@ StoryCacheKey115 ProtectedStoryLoader114::cacheKey(bool thumbnail, const APIRequ
 
 void ProtectedStoryLoader114::invalidated115()
 {
-    reset();
+    revoke();
     setFailed(true);
 }
 
@@ -270,7 +270,7 @@ void ProtectedStoryLoader114::armExpiry()
     m_expiry.start(int(std::clamp<qint64>(left, 0, longestTimerMs)));
 }
 
-void ProtectedStoryLoader114::start()
+void ProtectedStoryLoader114::resume()
 {
     const std::optional<QString> media = protectedPath(m_item.videoUrl, m_item.id, false);
     const bool badThumb = m_item.thumbUrl && !protectedPath(*m_item.thumbUrl, m_item.id, true);
@@ -418,7 +418,7 @@ void ProtectedStoryLoader114::loadFailed(quint64 epoch, const std::exception_ptr
     } catch (...) {
     }
     if (cancelled || !m_admission || !m_admission()) {
-        reset();
+        revoke();
         return;
     }
     // Refused while still admitted: failed for good until a revocation clears it.
@@ -431,7 +431,7 @@ void ProtectedStoryLoader114::loadFailed(quint64 epoch, const std::exception_ptr
     setFailed(true);
 }
 
-void ProtectedStoryLoader114::reset()
+void ProtectedStoryLoader114::revoke()
 {
     ++*m_epoch;
     m_cancel.cancel();

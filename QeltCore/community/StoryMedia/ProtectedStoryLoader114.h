@@ -41,8 +41,8 @@ public:
     QString videoPath() const override;
     const std::shared_ptr<StoryVideoFile114>& videoFile() const { return m_videoFile; }
 
-    void start() override;
-    void reset() override;
+    void resume() override;
+    void revoke() override;
 
     const StatusItem& item() const { return m_item; }
     // The sign-in of the running or finished load; none after a revocation.

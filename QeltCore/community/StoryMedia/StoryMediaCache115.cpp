@@ -45,14 +45,14 @@ bool StoryMediaCache115::expired(const std::optional<Date>& expiry) const
     return expiry && !(*expiry > now());
 }
 
-void StoryMediaCache115::bindAvatarStories115(StatusesStore* store)
+void StoryMediaCache115::bind(StatusesStore* statuses)
 {
     for (const QMetaObject::Connection& connection : std::exchange(m_avatarBag, {}))
         disconnect(connection);
-    if (!store)
+    if (!statuses)
         return;
-    QPointer<StatusesStore> held(store);
-    m_avatarBag.push_back(connect(this, &StoryMediaCache115::invalidated, store,
+    QPointer<StatusesStore> held(statuses);
+    m_avatarBag.push_back(connect(this, &StoryMediaCache115::invalidated, statuses,
                                   [held](const std::optional<StoryCacheKey115>& key) {
                                       if (!held)
                                           return;
@@ -61,7 +61,7 @@ void StoryMediaCache115::bindAvatarStories115(StatusesStore* store)
                                       else
                                           held->resetAvatarStories115();
                                   }));
-    m_avatarBag.push_back(connect(this, &StoryMediaCache115::acceptedOriginal115, store,
+    m_avatarBag.push_back(connect(this, &StoryMediaCache115::acceptedOriginal115, statuses,
                                   [held](const StatusItem& item, const APIRequestSession& session) {
                                       if (held)
                                           held->confirmAvatarMedia115(item, session);

@@ -76,7 +76,7 @@ public:
     StoryMediaQueue114& transfers() { return m_transfers; }
 
     // The store's rings follow what the cache drops and the originals it saw shown.
-    void bindAvatarStories115(StatusesStore* store);
+    void bind(StatusesStore* statuses);
 
     // Skipped silently for a stale session, an expired story, no lifetime or a video never
     // checked as playable.

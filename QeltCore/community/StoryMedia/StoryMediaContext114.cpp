@@ -75,15 +75,15 @@ StoryMediaContext114::StoryMediaContext114(StoryMediaPorts114 ports, QObject* pa
     connect(&m_watch, &QTimer::timeout, this, &StoryMediaContext114::watchOwner);
 }
 
-std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api, const StoryMediaResetSource& reset)
+std::unique_ptr<StoryMediaContext114> StoryMediaContext114::make(APIClient& api, const StoryMediaResetSource& changes)
 {
     auto context = std::make_unique<StoryMediaContext114>(api);
-    if (reset) {
+    if (changes) {
         // The context is the receiver, so the tie ends with it; the guard covers a signal
         // already on its way.
-        reset(context.get(), [held = QPointer<StoryMediaContext114>(context.get())] {
+        changes(context.get(), [held = QPointer<StoryMediaContext114>(context.get())] {
             if (held)
-                held->resetOwner();
+                held->reset();
         });
     }
     return context;
@@ -117,9 +117,9 @@ void StoryMediaContext114::setVisible(bool visible)
         if (!loader)
             continue;
         if (loader->localActive && m_visible)
-            loader->start();
+            loader->resume();
         else
-            loader->reset();
+            loader->revoke();
     }
     if (visible)
         m_watch.start();
@@ -129,10 +129,10 @@ void StoryMediaContext114::setVisible(bool visible)
 void StoryMediaContext114::watchOwner()
 {
     if (capture() != m_owner)
-        resetOwner();
+        reset();
 }
 
-void StoryMediaContext114::resetOwner()
+void StoryMediaContext114::reset()
 {
     m_owner = capture();
     m_admitted.clear();
@@ -162,7 +162,7 @@ bool StoryMediaContext114::admit(StoryMediaLoader114* loader, bool thumbnailOnly
         m_admitted.erase(giving);
         // Its owner still wants it: it starts again when the viewer is shown anew.
         if (out)
-            out->reset();
+            out->revoke();
     }
     m_admitted.push_back({loader, thumbnailOnly});
     return true;
@@ -180,7 +180,7 @@ void StoryMediaContext114::handleInvalidation(const std::optional<StoryCacheKey1
         if (!loader)
             continue;
         if (!key) {
-            loader->reset();
+            loader->revoke();
             continue;
         }
         // Only the loaders of that story under that sign-in; they fail until shown again.

@@ -27,12 +27,22 @@ namespace qelt {
 class APIClient;
 class StoryMediaLoader114;
 
+// A source of plain signals: ties the action to each later signal, for as long as the
+// receiver lives.
+using StoryMediaResetSource = std::function<void(QObject* receiver, std::function<void()> action)>;
+
 class StoryMediaContext114 final : public QObject {
     Q_OBJECT
 public:
     static constexpr int maxAdmitted = 16;
     static constexpr int ownerWatchMs = 200;
     static constexpr double cacheTtl = 300;
+
+    // The story media pipeline of one sign-in: the guarded transport over `api`, the
+    // operations bound to it, and a shared cache whose entries live cacheTtl seconds.
+    // Each signal of `changes` (the sign-in's status or user changing) resets the context
+    // while it lives; none: only the owner watch resets it.
+    static std::unique_ptr<StoryMediaContext114> make(APIClient& api, const StoryMediaResetSource& changes = {});
 
     // Over the guarded transport of `api` (ephemeral, or as configured) and its session.
     explicit StoryMediaContext114(APIClient& api, QObject* parent = nullptr);
@@ -58,7 +68,7 @@ public:
     // Loaders meant to load resume when it becomes visible; all are revoked when hidden.
     void setVisible(bool visible);
     // A new owner: the cache is emptied and every loader is revoked.
-    void resetOwner();
+    void reset();
 
     // Called by the loaders.
     void enroll(StoryMediaLoader114* loader);
@@ -89,15 +99,5 @@ private:
     std::vector<Admitted> m_admitted;
     QTimer m_watch;
 };
-
-// A source of plain signals: ties the action to each later signal, for as long as the
-// receiver lives.
-using StoryMediaResetSource = std::function<void(QObject* receiver, std::function<void()> action)>;
-
-// The story media pipeline of one sign-in: the guarded transport over `api`, the
-// operations bound to it, and a shared cache whose entries live cacheTtl seconds.
-// Each signal of `reset` (the sign-in's status or user changing) resets the context
-// while it lives; none: only the owner watch resets it.
-std::unique_ptr<StoryMediaContext114> makeStoryMediaContext(APIClient& api, const StoryMediaResetSource& reset = {});
 
 } // namespace qelt

@@ -139,9 +139,9 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
             });
         };
     }
-    m_storyMedia = makeStoryMediaContext(*client, storyReset);
+    m_storyMedia = StoryMediaContext114::make(*client, storyReset);
     // The rings follow what the cache drops and the originals it saw shown.
-    m_storyMedia->cache115().bindAvatarStories115(m_statuses.get());
+    m_storyMedia->cache115().bind(m_statuses.get());
     note(built, QStringLiteral("storyMedia"));
     m_kinTree = std::make_unique<KinTreeStore>(shared.settingsWriter);
     note(built, QStringLiteral("kinTree"));

@@ -404,7 +404,7 @@ TEST_F(ProtectedStoryLoaderTest, APhotoStoryShowsItsThumbnailThenItsBoundedPictu
     });
     QObject::connect(&loader, &StoryMediaLoader114::imageChanged, [&] { heard << "image"; });
     loader.localActive = true;
-    loader.start();
+    loader.resume();
     EXPECT_EQ(loader.admitted(), true);
     ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
     EXPECT_EQ(heard, (QStringList{"thumbnail", "image"}));
@@ -413,13 +413,13 @@ TEST_F(ProtectedStoryLoaderTest, APhotoStoryShowsItsThumbnailThenItsBoundedPictu
     EXPECT_FALSE(loader.failed());
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
     // Admitted and loaded: resuming again fetches nothing.
-    loader.start();
+    loader.resume();
     QCoreApplication::processEvents();
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
 
     bool revoked = false;
     loader.onRevoked = [&] { revoked = true; };
-    loader.reset();
+    loader.revoke();
     EXPECT_TRUE(revoked);
     EXPECT_TRUE(loader.image().isNull());
     EXPECT_EQ(loader.admitted(), std::nullopt);
@@ -430,11 +430,11 @@ TEST_F(ProtectedStoryLoaderTest, AVideoStoryIsWrittenToAPrivateFileThatGoesWithT
 {
     ProtectedStoryLoader114 loader(story("v1", false, false), false, context.get());
     loader.localActive = true;
-    loader.start();
+    loader.resume();
     ASSERT_TRUE(eventually([&] { return !loader.videoPath().isEmpty(); }));
     const QString path = loader.videoPath();
     EXPECT_EQ(modeOf(path), 0600u);
-    loader.reset();
+    loader.revoke();
     EXPECT_TRUE(loader.videoPath().isEmpty());
     // Kept by the context's cache for the next showing, until the cache lets it go.
     EXPECT_TRUE(QFile::exists(path));
@@ -449,7 +449,7 @@ TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileA
     {
         ProtectedStoryLoader114 loader(story("v1", false, false), false, context.get());
         loader.localActive = true;
-        loader.start();
+        loader.resume();
         ASSERT_TRUE(eventually([&] { return loader.failed(); }));
         EXPECT_TRUE(loader.videoPath().isEmpty());
         ASSERT_EQ(checked.size(), 1);
@@ -460,7 +460,7 @@ TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileA
     plays = true;
     ProtectedStoryLoader114 again(story("v1", false, false), false, context.get());
     again.localActive = true;
-    again.start();
+    again.resume();
     ASSERT_TRUE(eventually([&] { return !again.videoPath().isEmpty(); }));
     EXPECT_EQ(checked.size(), 2);
     EXPECT_EQ(checked.last(), again.videoPath());
@@ -471,7 +471,7 @@ TEST_F(ProtectedStoryLoaderTest, AVideoThatDoesNotPlayFailsItsStoryLeavesNoFileA
     unchecked.setVisible(true);
     ProtectedStoryLoader114 blind(story("v1", false, false), false, &unchecked);
     blind.localActive = true;
-    blind.start();
+    blind.resume();
     ASSERT_TRUE(eventually([&] { return blind.failed(); }));
     EXPECT_TRUE(blind.videoPath().isEmpty());
 }
@@ -491,7 +491,7 @@ TEST_F(ProtectedStoryLoaderTest, MediaShownBeforeIsShownAgainAfterOneServerCheck
         };
         auto first = std::make_unique<ProtectedStoryLoader114>(story(c.id, c.photo, c.photo), false, context.get());
         first->localActive = true;
-        first->start();
+        first->resume();
         ASSERT_TRUE(eventually([&] { return shown(*first); }));
         const QString firstPath = first->videoPath();
         first.reset();
@@ -504,7 +504,7 @@ TEST_F(ProtectedStoryLoaderTest, MediaShownBeforeIsShownAgainAfterOneServerCheck
                 heard << "thumbnail";
         });
         again.localActive = true;
-        again.start();
+        again.resume();
         ASSERT_TRUE(eventually([&] { return shown(again); }));
         EXPECT_EQ(gets(original), 0);
         EXPECT_EQ(server->requests(original).size(), 1);
@@ -524,7 +524,7 @@ TEST_F(ProtectedStoryLoaderTest, ACheckTheServerRefusesDropsThatStoryFromTheCach
     for (const char* id : {"p1", "v1"}) {
         ProtectedStoryLoader114 loader(story(id, QString(id) == u"p1", false), false, context.get());
         loader.localActive = true;
-        loader.start();
+        loader.resume();
         ASSERT_TRUE(eventually([&] { return !loader.image().isNull() || !loader.videoPath().isEmpty(); }));
     }
     ASSERT_EQ(context->cache115().count(), 2);
@@ -535,7 +535,7 @@ TEST_F(ProtectedStoryLoaderTest, ACheckTheServerRefusesDropsThatStoryFromTheCach
     server->clearRequests();
     ProtectedStoryLoader114 refused(story("p1", true, false), false, context.get());
     refused.localActive = true;
-    refused.start();
+    refused.resume();
     ASSERT_TRUE(eventually([&] { return refused.failed(); }));
     EXPECT_TRUE(refused.image().isNull());
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
@@ -553,14 +553,14 @@ TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShow
     StatusItem forged = story("p1", true, false);
     forged.videoUrl = QStringLiteral("/api/statuses/stories/media/v1/original");
     ProtectedStoryLoader114 wrong(forged, false, context.get());
-    wrong.start();
+    wrong.resume();
     EXPECT_TRUE(wrong.failed());
 
     // An expired story fails at once.
     StatusItem old = story("p1", true, false);
     old.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch - 1000000);
     ProtectedStoryLoader114 expired(old, false, context.get());
-    expired.start();
+    expired.resume();
     EXPECT_TRUE(expired.failed());
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
 
@@ -571,15 +571,15 @@ TEST_F(ProtectedStoryLoaderTest, WhatIsRefusedOrComesAfterARevocationIsNeverShow
                                       {"Vary", "Authorization"}, {"X-Content-Type-Options", "nosniff"}},
                                      400));
     ProtectedStoryLoader114 late(story("p1", true, false), false, context.get());
-    late.start();
-    late.reset();
+    late.resume();
+    late.revoke();
     QTest::qWait(700);
     EXPECT_TRUE(late.image().isNull());
 
     // A sign-in change revokes every loader of the context while it is shown.
     ProtectedStoryLoader114 shown(story("p1", true, false), false, context.get());
     shown.localActive = true;
-    shown.start();
+    shown.resume();
     ASSERT_TRUE(eventually([&] { return !shown.image().isNull(); }));
     signIn(QStringLiteral("u1"));
     ASSERT_TRUE(eventually([&] { return shown.image().isNull(); }));
@@ -593,7 +593,7 @@ TEST_F(ProtectedStoryLoaderTest, ASessionTakenWhileHiddenBecomesTheOwnerAndOnlyA
 {
     ProtectedStoryLoader114 loader(story("p1", true, false), false, context.get());
     loader.localActive = true;
-    loader.start();
+    loader.resume();
     ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
     // Emptying says so without a key; a story dropped alone names its key.
     QSignalSpy invalidations(&context->cache115(), &StoryMediaCache115::invalidated);
@@ -619,12 +619,12 @@ TEST_F(ProtectedStoryLoaderTest, AThumbnailLoaderPushedOutStartsAgainWhenTheView
 {
     ProtectedStoryLoader114 small(story("p1", true, true), true, context.get());
     small.localActive = true;
-    small.start();
+    small.resume();
     ASSERT_EQ(small.admitted(), std::optional(true));
     std::vector<std::unique_ptr<ProtectedStoryLoader114>> full;
     for (int i = 0; i < StoryMediaContext114::maxAdmitted; ++i) {
         full.push_back(std::make_unique<ProtectedStoryLoader114>(story("p1", true, false), false, context.get()));
-        full.back()->start();
+        full.back()->resume();
     }
     EXPECT_EQ(context->admittedCount(), StoryMediaContext114::maxAdmitted);
     EXPECT_EQ(small.admitted(), std::nullopt);
@@ -662,7 +662,7 @@ TEST_F(ProtectedStoryLoaderTest, TheLoadersReachTheServerAndTheSignInOnlyThrough
         over.setVisible(true);
         ProtectedStoryLoader114 loader(story("p1", true, false), false, &over);
         loader.localActive = true;
-        loader.start();
+        loader.resume();
         ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
         EXPECT_EQ(fetched, QStringList{"/api/statuses/stories/media/p1/original"});
         EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 1);
@@ -671,7 +671,7 @@ TEST_F(ProtectedStoryLoaderTest, TheLoadersReachTheServerAndTheSignInOnlyThrough
         fetched.clear();
         ProtectedStoryLoader114 signedOut(story("v1", false, false), false, &over);
         signedOut.localActive = true;
-        signedOut.start();
+        signedOut.resume();
         QCoreApplication::processEvents();
         EXPECT_EQ(signedOut.admitted(), std::nullopt);
         EXPECT_TRUE(fetched.isEmpty());
@@ -687,7 +687,7 @@ TEST_F(ProtectedStoryLoaderTest, TheLoadersReachTheServerAndTheSignInOnlyThrough
     offline.setVisible(true);
     ProtectedStoryLoader114 loader(story("p1", true, false), false, &offline);
     loader.localActive = true;
-    loader.start();
+    loader.resume();
     ASSERT_TRUE(eventually([&] { return !loader.image().isNull(); }));
     EXPECT_EQ(loader.image().size(), QSize(300, 200));
     EXPECT_EQ(gets("/api/statuses/stories/media/p1/original"), 0);
@@ -701,12 +701,12 @@ TEST_F(ProtectedStoryLoaderTest, EachChangeOfTheSignInEmptiesThePipelineWhileItL
     const StoryMediaResetSource source = [&signIns](QObject* receiver, std::function<void()> action) {
         QObject::connect(&signIns, &QObject::objectNameChanged, receiver, std::move(action));
     };
-    auto made = makeStoryMediaContext(*client, source);
+    auto made = StoryMediaContext114::make(*client, source);
     made->setPlayableCheck([](const QString&) { return true; });
     made->setVisible(true);
     auto loader = std::make_unique<ProtectedStoryLoader114>(story("p1", true, false), false, made.get());
     loader->localActive = true;
-    loader->start();
+    loader->resume();
     ASSERT_TRUE(eventually([&] { return !loader->image().isNull(); }));
     made->setVisible(false);
     ASSERT_EQ(made->cache115().count(), 1);
@@ -739,13 +739,13 @@ TEST_F(ProtectedStoryLoaderTest, MediaTheServerRefusesFailsTheStoryAndShowsNothi
         runTask(client->transport().send(request));
         ProtectedStoryLoader114 loader(story("p1", true, true), false, context.get());
         loader.localActive = true;
-        loader.start();
+        loader.resume();
         ASSERT_TRUE(eventually([&] { return loader.failed(); }));
         EXPECT_TRUE(loader.image().isNull());
         EXPECT_TRUE(loader.thumbnail().isNull());
         // Refused while still admitted: it stays failed until it is revoked.
         EXPECT_EQ(loader.admitted(), true);
-        loader.reset();
+        loader.revoke();
         EXPECT_FALSE(loader.failed());
     }
 }

@@ -117,21 +117,21 @@ void StatusViewerModel::applyActivity(StoryMediaLoader114* loader, bool wanted)
         return;
     loader->localActive = wanted;
     if (wanted && m_context && m_context->isVisible())
-        loader->start();
+        loader->resume();
     else
-        loader->reset();
+        loader->revoke();
 }
 
 void StatusViewerModel::stopCurrent()
 {
     if (m_warmLoader) {
         m_warmLoader->localActive = false;
-        m_warmLoader->reset();
+        m_warmLoader->revoke();
         m_warmLoader.reset();
     }
     if (m_protectedLoader) {
         m_protectedLoader->localActive = false;
-        m_protectedLoader->reset();
+        m_protectedLoader->revoke();
         m_protectedLoader.reset();
     }
     for (const QMetaObject::Connection& connection : m_gateBag)

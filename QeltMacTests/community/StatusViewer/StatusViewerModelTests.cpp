@@ -27,10 +27,10 @@ public:
     QImage image() const override { return {}; }
     bool failed() const override { return false; }
     std::optional<bool> admitted() const override { return true; }
-    void start() override { m_log << (m_thumb ? "warm " : "start ") + m_id; }
-    void reset() override
+    void resume() override { m_log << (m_thumb ? "warm " : "resume ") + m_id; }
+    void revoke() override
     {
-        m_log << (m_thumb ? "unwarm " : "reset ") + m_id;
+        m_log << (m_thumb ? "unwarm " : "revoke ") + m_id;
         if (onRevoked)
             onRevoked();
     }
@@ -242,12 +242,12 @@ TEST_F(StatusViewerModelTest, AProtectedStoryIsLoadedWhileShownAndPlaysAgainAfte
         item.expiresAt114 = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch + 3600LL * 1000000);
     }
     model->open(people, "a");
-    EXPECT_EQ(loaderLog, (QStringList{"start a0", "warm a1"}));
+    EXPECT_EQ(loaderLog, (QStringList{"resume a0", "warm a1"}));
     ASSERT_TRUE(model->warmLoader());
     loaderLog.clear();
 
     model->setForeground(false);
-    EXPECT_TRUE(loaderLog.contains("reset a0"));
+    EXPECT_TRUE(loaderLog.contains("revoke a0"));
     EXPECT_TRUE(model->gate()->hasFailed());
     loaderLog.clear();
     model->setForeground(false); // the same state again changes nothing
@@ -256,7 +256,7 @@ TEST_F(StatusViewerModelTest, AProtectedStoryIsLoadedWhileShownAndPlaysAgainAfte
     model->setForeground(true);
     ASSERT_TRUE(model->gate());
     EXPECT_FALSE(model->gate()->hasFailed());
-    EXPECT_TRUE(loaderLog.contains("start a0"));
+    EXPECT_TRUE(loaderLog.contains("resume a0"));
     EXPECT_EQ(at(), "0:0");
 }
 
