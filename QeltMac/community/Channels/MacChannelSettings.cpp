@@ -106,7 +106,7 @@ MacChannelSettings::MacChannelSettings(std::shared_ptr<ChannelRoom> room, std::f
     owner->addWidget(kitLabel(QStringLiteral("Боты-публикаторы"), KitTextStyle::headline, std::nullopt, colors.text, m_owner));
     QLabel* caption = kitLabel(
         QStringLiteral("Скрипт работает на вашем компьютере или сервере. Токен даёт доступ только к этому каналу."),
-        KitTextStyle::caption, std::nullopt, colors.textSecondary, m_owner);
+        KitTextStyle::caption, std::nullopt, colors.text, m_owner);
     caption->setWordWrap(true);
     owner->addWidget(caption);
     // The rows, and the token's parts below, stand as every child of the card does.

@@ -39,7 +39,7 @@ struct CrestImage {
     static QString temporaryFolderPath();
 };
 
-// The window-modal panel for one picture, then the picture prepared on a worker. None
+// The application-modal panel for one picture, then the picture prepared on a worker. None
 // when the panel is cancelled; throws CrestImage::Failure when it cannot be prepared.
 QCoro::Task<std::optional<QString>> pickImageFile(QWidget* window, int maxSide);
 // The picture prepared on the same worker, for a path already chosen.

@@ -709,6 +709,22 @@ TEST_F(MacChannelPaneTest, TheTokenWarningIsInTheSystemOrangeLightAndDark)
     ViewTheme::current().setColors(saved);
 }
 
+// The note under "Боты-публикаторы" is a text of the card in its caption size, not a
+// secondary note: only the slug line is drawn in the secondary colour.
+TEST_F(MacChannelPaneTest, TheBotsNoteIsInTheCardsTextColour)
+{
+    show(owner, posts(1, 1));
+    MacChannelSettings sheet(pane->room(), [] {});
+    const QLabel* note = nullptr;
+    for (const QLabel* label : sheet.findChildren<QLabel*>())
+        if (label->text()
+            == QStringLiteral("Скрипт работает на вашем компьютере или сервере. Токен даёт доступ только к этому каналу."))
+            note = label;
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), ViewTheme::current().colors().text);
+    EXPECT_EQ(note->font().pointSizeF(), ViewTheme::current().styleFont(KitTextStyle::caption).pointSizeF());
+}
+
 TEST_F(MacChannelPaneTest, TheCatalogsHeaderAndSearchFieldAreTwelveApartInsideTwentyOfPadding)
 {
     StoreChannelCatalog catalog(*list);
