@@ -43,10 +43,13 @@ SerialQueue::WakeRelay::~WakeRelay()
         return;
     {
         const std::lock_guard lock(m_first->mutex);
-        // Not yet woken by its tell: it passes the wakes on as it wakes. Awake already (or
-        // asleep again), it would do so only after its next wake.
-        if (m_first->asleep && m_first->wakes == m_firstWakes) {
+        // Not yet woken by its tell: it passes the wakes on as it wakes; woken and waiting for
+        // its job, as it looks again. At work (or asleep again), it would do so only after
+        // its next wake.
+        if ((m_first->asleep && m_first->wakes == m_firstWakes) || m_first->awaiting) {
             m_first->relayed.insert(m_first->relayed.end(), m_gathered.begin(), m_gathered.end());
+            if (m_first->awaiting)
+                m_first->handed.store(true, std::memory_order_release);
             return;
         }
     }
@@ -146,9 +149,11 @@ void SerialQueue::tell(std::chrono::microseconds within, bool afterJobs)
 
 void SerialQueue::passOnWakes(std::unique_lock<std::mutex>& lock)
 {
+    m_state->handed.store(false, std::memory_order_relaxed);
     if (m_state->relayed.empty())
         return;
     const std::vector<std::shared_ptr<WakeState>> relayed = std::exchange(m_state->relayed, {});
+    m_passedOn.fetch_add(relayed.size(), std::memory_order_relaxed);
     lock.unlock();
     for (const std::shared_ptr<WakeState>& state : relayed)
         state->wake.notify_one();
@@ -159,6 +164,11 @@ void SerialQueue::awaitExpected(std::chrono::microseconds within)
 {
     const auto until = std::chrono::steady_clock::now() + within;
     while (!m_attention.load(std::memory_order_acquire)) {
+        if (m_state->handed.load(std::memory_order_acquire)) {
+            std::unique_lock lock(m_mutex);
+            passOnWakes(lock);
+            continue;
+        }
         if (std::chrono::steady_clock::now() >= until) {
             m_lapsed.fetch_add(1, std::memory_order_relaxed);
             return;
@@ -219,9 +229,13 @@ void SerialQueue::run()
             m_expectedAfterJobs = false;
             if (std::exchange(m_expected, false)) {
                 const auto within = m_expectedWithin;
+                m_state->awaiting = true;
                 lock.unlock();
                 awaitExpected(within);
                 lock.lock();
+                // Handed on just as it stopped waiting: woken here all the same.
+                m_state->awaiting = false;
+                passOnWakes(lock);
             }
             continue;
         }

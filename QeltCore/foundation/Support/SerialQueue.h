@@ -25,6 +25,11 @@ struct WakeState {
     bool asleep = false;
     quint64 wakes = 0;
     std::vector<std::shared_ptr<WakeState>> relayed;
+    // Under the mutex: awake and waiting for the job it was told of, when it wakes the
+    // workers handed to it at once.
+    bool awaiting = false;
+    // Workers were handed to it while it awaited: what it looks at instead of the mutex.
+    std::atomic<bool> handed = false;
 };
 
 class SerialQueue {
@@ -62,7 +67,8 @@ public:
     void expectAfterJobs(std::chrono::microseconds within = expectedWithin);
     // While one lives on a thread, the first worker its tells wake is woken at once and the
     // others through it: at the relay's end they are handed to that worker, which wakes
-    // them as it wakes (this thread wakes them, when it is awake already). A thread that
+    // them as it wakes, or at once when it is awake already and waiting for the job it was
+    // told of (this thread wakes them, when it is at work or asleep again). A thread that
     // tells several sleeping workers at once then pays for one wake, which on a virtual
     // machine costs it tens of microseconds each. Tell the most pressing worker first.
     // Only the wakes of tells are passed on, never jobs. Inside another relay on the same
@@ -85,6 +91,8 @@ public:
     // How many tells the worker took, and how many of those ended with no job (tests).
     quint64 tellsTaken() const { return m_tellsTaken.load(std::memory_order_relaxed); }
     quint64 expectationsLapsed() const { return m_lapsed.load(std::memory_order_relaxed); }
+    // How many wakes of other workers a relay handed to this one it passed on (tests).
+    quint64 wakesPassedOn() const { return m_passedOn.load(std::memory_order_relaxed); }
     // How often the worker woke from its sleep (tests): counted with the tell it took.
     quint64 wakesTaken() const
     {
@@ -141,6 +149,7 @@ private:
     std::atomic<bool> m_attention = false;
     std::atomic<quint64> m_tellsTaken = 0;
     std::atomic<quint64> m_lapsed = 0;
+    std::atomic<quint64> m_passedOn = 0;
     std::chrono::milliseconds m_idleTime = defaultIdleTime;
     // The nice value the thread takes: its creator's, raised for utility queues.
     int m_niceness = 0;

@@ -220,7 +220,7 @@ TEST(SerialQueue, AWorkerToldOfAJobAfterItsOwnStaysAwakeForIt)
 }
 
 // Of the workers told inside a relay, the first wakes at once and the others sleep on until
-// the relay ends; then they wake through the first (or at once, when it was awake already)
+// the relay ends; then they wake through the first, whether it has woken by then or not,
 // and each takes its job. A queue gone before the relay ends leaves nothing for the others'
 // wakes to touch.
 TEST(SerialQueue, WorkersToldInsideARelayWakeWhenItEnds)
@@ -268,6 +268,9 @@ TEST(SerialQueue, WorkersToldInsideARelayWakeWhenItEnds)
             EXPECT_TRUE(ran.load());
             EXPECT_EQ(queues[i]->expectationsLapsed(), 0u) << names[i].constData();
         }
+        // Awake by the relay's end, waiting for the job it was told of, the first woke the
+        // others, not the thread that told them.
+        EXPECT_EQ(queues[0]->wakesPassedOn(), 2u);
     }
 }
 
